@@ -1,0 +1,113 @@
+#include "engine/log.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace engine {
+
+const char* severityName(Severity severity) {
+  switch (severity) {
+    case Severity::Info:
+      return "info";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Error:
+      return "error";
+  }
+  return "info";
+}
+
+Log& Log::instance() {
+  static Log log;
+  return log;
+}
+
+void Log::write(Severity severity, std::string_view text) {
+  LogMessage message{severity, std::string(text)};
+  // Copy so that a subscriber may unsubscribe (or subscribe) while being called.
+  auto subscribers = subscribers_;
+  for (auto& entry : subscribers) entry.subscriber(message);
+}
+
+Log::SubscriptionId Log::subscribe(Subscriber subscriber) {
+  SubscriptionId id = nextId_++;
+  subscribers_.push_back({id, std::move(subscriber)});
+  return id;
+}
+
+void Log::unsubscribe(SubscriptionId id) {
+  std::erase_if(subscribers_, [id](const Entry& entry) { return entry.id == id; });
+}
+
+namespace {
+
+bool parseHexColor(std::string_view hex, int& r, int& g, int& b) {
+  if (hex.size() < 6) return false;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  int v[6];
+  for (int i = 0; i < 6; ++i) {
+    v[i] = digit(hex[i]);
+    if (v[i] < 0) return false;
+  }
+  r = v[0] * 16 + v[1];
+  g = v[2] * 16 + v[3];
+  b = v[4] * 16 + v[5];
+  return true;
+}
+
+}  // namespace
+
+std::string renderColorTags(std::string_view text, bool ansi) {
+  if (!ansi) return std::string(text);
+  constexpr std::string_view open = "<color=#";
+  constexpr std::string_view close = "</color>";
+  std::string out;
+  out.reserve(text.size() + 16);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, open.size(), open) == 0) {
+      size_t end = text.find('>', i);
+      int r, g, b;
+      if (end != std::string_view::npos &&
+          parseHexColor(text.substr(i + open.size(), end - i - open.size()), r, g, b)) {
+        out += "\x1b[38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" +
+               std::to_string(b) + "m";
+        i = end + 1;
+        continue;
+      }
+    }
+    if (text.compare(i, close.size(), close) == 0) {
+      out += "\x1b[0m";
+      i += close.size();
+      continue;
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+TerminalPrinter::TerminalPrinter(std::FILE* out)
+    : TerminalPrinter(out, isatty(fileno(out)) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+
+TerminalPrinter::TerminalPrinter(std::FILE* out, bool ansi) : out_(out), ansi_(ansi) {
+  id_ = Log::instance().subscribe([this](const LogMessage& message) {
+    std::string line = renderColorTags(message.text, ansi_);
+    if (message.severity != Severity::Info) {
+      line = std::string(message.severity == Severity::Error ? "error: " : "warning: ") + line;
+    }
+    std::fputs(line.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  });
+}
+
+TerminalPrinter::~TerminalPrinter() { Log::instance().unsubscribe(id_); }
+
+}  // namespace engine

@@ -1,0 +1,187 @@
+#include "engine/prefs/prefs.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace engine {
+
+// ---- memory ------------------------------------------------------------------
+
+std::string MemoryPreferenceStore::getString(std::string_view key) {
+  auto it = values_.find(key);
+  return it == values_.end() ? std::string() : it->second;
+}
+void MemoryPreferenceStore::setString(std::string_view key, std::string_view value) {
+  values_.insert_or_assign(std::string(key), std::string(value));
+}
+bool MemoryPreferenceStore::hasKey(std::string_view key) { return values_.contains(key); }
+void MemoryPreferenceStore::deleteKey(std::string_view key) {
+  auto it = values_.find(key);
+  if (it != values_.end()) values_.erase(it);
+}
+void MemoryPreferenceStore::deleteAll() { values_.clear(); }
+std::vector<std::string> MemoryPreferenceStore::keys() {
+  std::vector<std::string> out;
+  for (auto& [key, value] : values_) out.push_back(key);
+  return out;
+}
+
+// ---- sqlite ------------------------------------------------------------------
+
+namespace {
+
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Statement() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+void bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDirectory)
+    : path_(dataDirectory / kFileName) {
+  std::error_code ec;
+  std::filesystem::create_directories(dataDirectory, ec);
+  if (ec) {
+    throw std::runtime_error("preference store: cannot create the data directory '" +
+                             dataDirectory.string() + "': " + ec.message());
+  }
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error("preference store: cannot open '" + path_.string() + "': " + message);
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  try {
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+    select_ = prepare("SELECT value FROM prefs WHERE key = ?1");
+    upsert_ = prepare(
+        "INSERT INTO prefs(key, value) VALUES(?1, ?2) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    delete_ = prepare("DELETE FROM prefs WHERE key = ?1");
+  } catch (...) {
+    sqlite3_finalize(select_);
+    sqlite3_finalize(upsert_);
+    sqlite3_finalize(delete_);
+    sqlite3_close(db_);
+    throw;
+  }
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  sqlite3_finalize(select_);
+  sqlite3_finalize(upsert_);
+  sqlite3_finalize(delete_);
+  sqlite3_close(db_);
+}
+
+void SqlitePreferenceStore::fail(std::string_view what) {
+  throw std::runtime_error("preference store '" + path_.string() + "': " + std::string(what) +
+                           ": " + sqlite3_errmsg(db_));
+}
+
+void SqlitePreferenceStore::exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string message = error ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error("preference store '" + path_.string() + "': " + sql + ": " + message);
+  }
+}
+
+sqlite3_stmt* SqlitePreferenceStore::prepare(const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) fail(sql);
+  return stmt;
+}
+
+std::string SqlitePreferenceStore::getString(std::string_view key) {
+  Statement stmt(select_);
+  bindText(stmt.get(), 1, key);
+  int rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_ROW) {
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    int size = sqlite3_column_bytes(stmt.get(), 0);
+    return text ? std::string(text, static_cast<size_t>(size)) : std::string();
+  }
+  if (rc != SQLITE_DONE) fail("read");
+  return {};
+}
+
+bool SqlitePreferenceStore::hasKey(std::string_view key) {
+  Statement stmt(select_);
+  bindText(stmt.get(), 1, key);
+  int rc = sqlite3_step(stmt.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail("read");
+  return rc == SQLITE_ROW;
+}
+
+// A single statement outside BEGIN is its own transaction; with synchronous=FULL the
+// commit is on disk when step returns.
+void SqlitePreferenceStore::setString(std::string_view key, std::string_view value) {
+  Statement stmt(upsert_);
+  bindText(stmt.get(), 1, key);
+  bindText(stmt.get(), 2, value);
+  if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("write");
+}
+
+void SqlitePreferenceStore::deleteKey(std::string_view key) {
+  Statement stmt(delete_);
+  bindText(stmt.get(), 1, key);
+  if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("delete");
+}
+
+void SqlitePreferenceStore::deleteAll() { exec("DELETE FROM prefs"); }
+
+std::vector<std::string> SqlitePreferenceStore::keys() {
+  sqlite3_stmt* stmt = prepare("SELECT key FROM prefs ORDER BY key");
+  std::vector<std::string> out;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  }
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+std::filesystem::path defaultDataDirectory() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
+    return std::filesystem::path(xdg) / "panroll";
+  }
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "panroll";
+  }
+  return std::filesystem::current_path() / "panroll-data";
+}
+
+// ---- the installed store -----------------------------------------------------
+
+namespace {
+std::unique_ptr<PreferenceStore>& installedStore() {
+  static std::unique_ptr<PreferenceStore> store = std::make_unique<MemoryPreferenceStore>();
+  return store;
+}
+}  // namespace
+
+PreferenceStore& Prefs::store() { return *installedStore(); }
+void Prefs::install(std::unique_ptr<PreferenceStore> store) {
+  installedStore() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+#pragma once
+// The preference store: a persistent key -> text map. Reading a missing key gives "".
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class PreferenceStore {
+ public:
+  virtual ~PreferenceStore() = default;
+  virtual std::string getString(std::string_view key) = 0;
+  virtual void setString(std::string_view key, std::string_view value) = 0;
+  virtual bool hasKey(std::string_view key) = 0;
+  virtual void deleteKey(std::string_view key) = 0;
+  virtual void deleteAll() = 0;
+  virtual std::vector<std::string> keys() = 0;
+};
+
+// Keeps everything in memory; for tests and throw-away runs.
+class MemoryPreferenceStore final : public PreferenceStore {
+ public:
+  std::string getString(std::string_view key) override;
+  void setString(std::string_view key, std::string_view value) override;
+  bool hasKey(std::string_view key) override;
+  void deleteKey(std::string_view key) override;
+  void deleteAll() override;
+  std::vector<std::string> keys() override;
+
+ private:
+  std::map<std::string, std::string, std::less<>> values_;
+};
+
+// The file "prefs.sqlite" in a data directory, one row per key in
+// prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL). Every write is its own committed
+// transaction (WAL, synchronous FULL), so a crash never leaves a half-written record.
+class SqlitePreferenceStore final : public PreferenceStore {
+ public:
+  static constexpr const char* kFileName = "prefs.sqlite";
+
+  // Opens (creating when needed) the store in `dataDirectory`. Throws std::runtime_error
+  // naming the file when it cannot be opened.
+  explicit SqlitePreferenceStore(const std::filesystem::path& dataDirectory);
+  ~SqlitePreferenceStore() override;
+  SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
+  SqlitePreferenceStore& operator=(const SqlitePreferenceStore&) = delete;
+
+  std::string getString(std::string_view key) override;
+  void setString(std::string_view key, std::string_view value) override;
+  bool hasKey(std::string_view key) override;
+  void deleteKey(std::string_view key) override;
+  void deleteAll() override;
+  std::vector<std::string> keys() override;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void exec(const char* sql);
+  sqlite3_stmt* prepare(const char* sql);
+  [[noreturn]] void fail(std::string_view what);
+
+  std::filesystem::path path_;
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* upsert_ = nullptr;
+  sqlite3_stmt* delete_ = nullptr;
+};
+
+// $XDG_DATA_HOME/panroll, or ~/.local/share/panroll.
+std::filesystem::path defaultDataDirectory();
+
+// The store the running game uses. Until one is installed, a memory store is used.
+class Prefs {
+ public:
+  static PreferenceStore& store();
+  static void install(std::unique_ptr<PreferenceStore> store);
+
+  static std::string GetString(std::string_view key) { return store().getString(key); }
+  static void SetString(std::string_view key, std::string_view value) {
+    store().setString(key, value);
+  }
+  static bool HasKey(std::string_view key) { return store().hasKey(key); }
+  static void DeleteKey(std::string_view key) { store().deleteKey(key); }
+  static void DeleteAll() { store().deleteAll(); }
+};
+
+}  // namespace engine
