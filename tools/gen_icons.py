@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Draws the game's simple UI icons as 128x128 RGBA PNGs (no imaging library needed).
+
+Each icon is a list of filled shapes, sampled 4x4 per pixel for smooth edges. The output
+in assets/icons is committed; rerun this only after changing a shape.
+"""
+import math
+import os
+import struct
+import zlib
+
+SIZE = 128
+SAMPLES = 4
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "icons")
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r0, r1):
+    return lambda x, y: r0 * r0 <= (x - cx) ** 2 + (y - cy) ** 2 <= r1 * r1
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        j = len(points) - 1
+        for i, (xi, yi) in enumerate(points):
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+
+    return inside
+
+
+def star_points(cx, cy, r_out, r_in, n=5):
+    pts = []
+    for k in range(2 * n):
+        r = r_out if k % 2 == 0 else r_in
+        a = -math.pi / 2 + k * math.pi / n
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def thick_line(x0, y0, x1, y1, w):
+    dx, dy = x1 - x0, y1 - y0
+    length2 = dx * dx + dy * dy
+
+    def inside(x, y):
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
+        px, py = x0 + t * dx - x, y0 + t * dy - y
+        return px * px + py * py <= w * w / 4
+
+    return inside
+
+
+WHITE = (255, 255, 255, 255)
+GOLD = (255, 196, 40, 255)
+DARK_GOLD = (204, 140, 20, 255)
+GREY = (90, 90, 100, 255)
+RED = (230, 60, 60, 255)
+GREEN = (70, 200, 90, 255)
+BLUE = (60, 140, 240, 255)
+
+# name -> [(shape, colour)], later shapes paint over earlier ones.
+ICONS = {
+    "coin": [(circle(64, 64, 56), DARK_GOLD), (circle(64, 64, 46), GOLD),
+             (rect(56, 34, 72, 94), DARK_GOLD)],
+    "star": [(polygon(star_points(64, 68, 60, 26)), GOLD)],
+    "lock": [(ring(64, 50, 22, 34), GREY), (rect(0, 50, 128, 128), (0, 0, 0, 0)),
+             (rect(30, 56, 98, 116), GREY), (circle(64, 80, 9), WHITE), (rect(60, 80, 68, 100), WHITE)],
+    "ball": [(circle(64, 64, 56), BLUE), (circle(46, 44, 14), (180, 215, 255, 255))],
+    "video": [(rect(10, 30, 90, 98), RED), (polygon([(90, 64), (120, 36), (120, 92)]), RED),
+              (polygon([(38, 46), (38, 82), (68, 64)]), WHITE)],
+    "gift": [(rect(16, 48, 112, 116), RED), (rect(10, 36, 118, 54), (250, 90, 90, 255)),
+             (rect(56, 36, 72, 116), GOLD), (ring(48, 28, 6, 14), GOLD), (ring(80, 28, 6, 14), GOLD)],
+    "check": [(thick_line(24, 66, 52, 96, 18), GREEN), (thick_line(52, 96, 106, 34, 18), GREEN)],
+    "close": [(thick_line(28, 28, 100, 100, 18), RED), (thick_line(100, 28, 28, 100, 18), RED)],
+    "arrow_left": [(polygon([(20, 64), (70, 18), (70, 46), (110, 46), (110, 82), (70, 82), (70, 110)]), WHITE)],
+    "arrow_right": [(polygon([(108, 64), (58, 18), (58, 46), (18, 46), (18, 82), (58, 82), (58, 110)]), WHITE)],
+    "dot": [(circle(64, 64, 40), WHITE)],
+    "home": [(polygon([(64, 14), (118, 62), (10, 62)]), WHITE), (rect(26, 58, 102, 114), WHITE),
+             (rect(54, 78, 74, 114), GREY)],
+    "restart": [(ring(64, 66, 32, 48), WHITE), (polygon([(64, 66), (128, 0), (128, 66)]), (0, 0, 0, 0)),
+                (polygon([(100, 10), (118, 54), (74, 50)]), WHITE)],
+    "store": [(rect(20, 44, 108, 116), GOLD), (ring(64, 44, 16, 26), DARK_GOLD),
+              (rect(0, 44, 128, 128), (0, 0, 0, 0)), (rect(20, 44, 108, 116), GOLD)],
+    "panel": [(rect(0, 0, 127, 127), WHITE)],
+}
+
+
+def render(shapes):
+    rows = []
+    step = 1.0 / SAMPLES
+    for py in range(SIZE):
+        row = bytearray([0])  # PNG filter byte: none
+        for px in range(SIZE):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(SAMPLES):
+                for sx in range(SAMPLES):
+                    x, y = px + (sx + 0.5) * step, py + (sy + 0.5) * step
+                    colour = (0, 0, 0, 0)
+                    for shape, c in shapes:
+                        if shape(x, y):
+                            colour = c
+                    a = colour[3] / 255.0
+                    for k in range(3):
+                        acc[k] += colour[k] * a
+                    acc[3] += a
+            n = SAMPLES * SAMPLES
+            alpha = acc[3] / n
+            rgb = [int(round(acc[k] / acc[3])) if acc[3] > 0 else 0 for k in range(3)]
+            row += bytes(rgb + [int(round(alpha * 255))])
+        rows.append(bytes(row))
+    return b"".join(rows)
+
+
+def write_png(path, raw):
+    def chunk(tag, data):
+        body = tag + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    for name, shapes in ICONS.items():
+        write_png(os.path.join(OUT, name + ".png"), render(shapes))
+    print("gen_icons: wrote %d icons to %s" % (len(ICONS), os.path.normpath(OUT)))
+
+
+if __name__ == "__main__":
+    main()
