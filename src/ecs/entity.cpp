@@ -1,0 +1,163 @@
+#include "ecs/entity.h"
+
+#include <algorithm>
+
+#include "ecs/context.h"
+#include "ecs/errors.h"
+
+namespace ecs {
+
+// The context frees the components of its entities before it frees the entities.
+Entity::~Entity() = default;
+
+const std::string& Entity::componentName(int index) const {
+  static const std::string unknown = "?";
+  const auto& names = context_->info().componentNames;
+  return index >= 0 && index < static_cast<int>(names.size()) ? names[index] : unknown;
+}
+
+bool Entity::hasComponents(const std::vector<int>& indices) const {
+  return std::all_of(indices.begin(), indices.end(), [this](int i) { return hasComponent(i); });
+}
+
+bool Entity::hasAnyComponent(const std::vector<int>& indices) const {
+  return std::any_of(indices.begin(), indices.end(), [this](int i) { return hasComponent(i); });
+}
+
+IComponent& Entity::getComponent(int index) const {
+  if (!hasComponent(index)) {
+    throw EcsError("Cannot get component '" + componentName(index) + "' from " + toString() + "!",
+                   "You should check if an entity has the component before getting it.");
+  }
+  return *components_[index];
+}
+
+std::vector<IComponent*> Entity::getComponents() const {
+  std::vector<IComponent*> out;
+  for (IComponent* component : components_) {
+    if (component) out.push_back(component);
+  }
+  return out;
+}
+
+std::vector<int> Entity::getComponentIndices() const {
+  std::vector<int> out;
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (components_[i]) out.push_back(i);
+  }
+  return out;
+}
+
+IComponent* Entity::createComponent(int index) {
+  return context_->createComponent(index);
+}
+
+void Entity::checkEnabled(const char* action, int index) const {
+  if (!enabled_) {
+    throw EcsError(std::string("Cannot ") + action + " component '" + componentName(index) +
+                       "' on " + toString() + "!",
+                   "The entity is not enabled: it has been destroyed.");
+  }
+  if (index < 0 || index >= totalComponents()) {
+    throw EcsError(std::string("Cannot ") + action + " component index " + std::to_string(index) +
+                   " on " + toString() + ": the context " + context_->name() + " has " +
+                   std::to_string(totalComponents()) + " component indices.");
+  }
+}
+
+void Entity::recycle(int index, IComponent* component) {
+  context_->recycle(index, component);
+}
+
+void Entity::addComponent(int index, IComponent* component) {
+  checkEnabled("add", index);
+  if (components_[index]) {
+    recycle(index, component);
+    throw EcsError("Cannot add component '" + componentName(index) + "' to " + toString() + "!",
+                   "You should check if an entity already has the component before adding it or "
+                   "use entity.ReplaceComponent().");
+  }
+  components_[index] = component;
+  context_->onComponentAdded(*this, index, component);
+}
+
+void Entity::replaceComponent(int index, IComponent* component) {
+  checkEnabled("replace", index);
+  IComponent* previous = components_[index];
+  if (!previous) {
+    if (component) addComponent(index, component);
+    return;
+  }
+  if (!component) {
+    removeComponent(index);
+    return;
+  }
+  components_[index] = component;
+  context_->onComponentReplaced(*this, index, previous, component);
+  if (previous != component) recycle(index, previous);
+}
+
+void Entity::removeComponent(int index) {
+  checkEnabled("remove", index);
+  IComponent* previous = components_[index];
+  if (!previous) {
+    throw EcsError(
+        "Cannot remove component '" + componentName(index) + "' from " + toString() + "!",
+        "You should check if an entity has the component before removing it.");
+  }
+  components_[index] = nullptr;
+  context_->onComponentRemoved(*this, index, previous);
+  recycle(index, previous);
+}
+
+void Entity::removeAllComponents() {
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (components_[i]) removeComponent(i);
+  }
+}
+
+void Entity::destroy() {
+  if (!enabled_) {
+    throw EcsError("Cannot destroy " + toString() + "!", "The entity has already been destroyed.");
+  }
+  removeAllComponents();
+  context_->onEntityDestroyed(*this);
+}
+
+void Entity::retain(const void* owner) {
+  if (isOwnedBy(owner)) {
+    throw EcsError(
+        "Entity_" + std::to_string(creationIndex_) + " is already retained by this owner!",
+        "An owner may hold an entity only once.");
+  }
+  owners_.push_back(owner);
+}
+
+void Entity::release(const void* owner) {
+  auto it = std::find(owners_.begin(), owners_.end(), owner);
+  if (it == owners_.end()) {
+    throw EcsError("Entity_" + std::to_string(creationIndex_) + " is not retained by this owner!",
+                   "An owner can only release an entity that it holds.");
+  }
+  *it = owners_.back();
+  owners_.pop_back();
+  if (owners_.empty() && !enabled_) context_->onEntityReleased(*this);
+}
+
+bool Entity::isOwnedBy(const void* owner) const {
+  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+}
+
+std::string Entity::toString() const {
+  std::string out = "Entity_" + std::to_string(creationIndex_) + "(";
+  bool first = true;
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (!components_[i]) continue;
+    if (!first) out += ", ";
+    out += componentName(i);
+    first = false;
+  }
+  return out + ")";
+}
+
+}  // namespace ecs

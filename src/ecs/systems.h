@@ -1,0 +1,111 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ecs/context.h"
+
+namespace ecs {
+
+// A system takes part in the phases whose interfaces it implements.
+class ISystem {
+ public:
+  virtual ~ISystem() = default;
+};
+class IInitializeSystem : public virtual ISystem {
+ public:
+  virtual void initialize() = 0;
+};
+class IExecuteSystem : public virtual ISystem {
+ public:
+  virtual void execute() = 0;
+};
+class ICleanupSystem : public virtual ISystem {
+ public:
+  virtual void cleanup() = 0;
+};
+class ITearDownSystem : public virtual ISystem {
+ public:
+  virtual void tearDown() = 0;
+};
+
+// An ordered list of systems, itself a member of all four phases. Each phase runs over
+// the members that take part in it, in the order they were added.
+class Systems : public IInitializeSystem,
+                public IExecuteSystem,
+                public ICleanupSystem,
+                public ITearDownSystem {
+ public:
+  Systems& add(std::unique_ptr<ISystem> system);
+  template <class T, class... Args>
+  T& add(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    add(std::move(system));
+    return ref;
+  }
+
+  void initialize() override;
+  void execute() override;
+  void cleanup() override;
+  void tearDown() override;
+
+  const std::vector<std::unique_ptr<ISystem>>& members() const { return members_; }
+
+ private:
+  std::vector<std::unique_ptr<ISystem>> members_;
+  std::vector<IInitializeSystem*> initializeSystems_;
+  std::vector<IExecuteSystem*> executeSystems_;
+  std::vector<ICleanupSystem*> cleanupSystems_;
+  std::vector<ITearDownSystem*> tearDownSystems_;
+};
+
+// An execute system over a collector made once, at construction. Each run keeps the
+// collected entities that pass the filter now, holds them, clears the collector, acts
+// once on the kept list, and releases them again, also when the action throws.
+class ReactiveSystemBase : public IExecuteSystem {
+ public:
+  explicit ReactiveSystemBase(std::unique_ptr<CollectorBase> collector);
+  ~ReactiveSystemBase() override;
+
+  void execute() final;
+  void activate() { collector_->activate(); }
+  void deactivate() { collector_->deactivate(); }
+  void clear() { collector_->clearCollectedEntities(); }
+  CollectorBase& collector() { return *collector_; }
+
+ protected:
+  virtual bool filterBase(Entity& entity) = 0;
+  virtual void executeBase(std::vector<Entity*>& entities) = 0;
+
+ private:
+  std::unique_ptr<CollectorBase> collector_;
+  std::vector<Entity*> buffer_;
+};
+
+template <class TEntity>
+class ReactiveSystem : public ReactiveSystemBase {
+ public:
+  ReactiveSystem(Context<TEntity>& context, std::vector<TriggerOnEvent> triggers)
+      : ReactiveSystemBase(context.createCollector(std::move(triggers))) {}
+  ReactiveSystem(Context<TEntity>& context, const Matcher& matcher,
+                 GroupEvent event = GroupEvent::Added)
+      : ReactiveSystemBase(context.createCollector(matcher, event)) {}
+
+ protected:
+  // Tested on each collected entity when the system runs.
+  virtual bool filter(TEntity& entity) = 0;
+  // The action, called once per run with the kept entities in collected order.
+  virtual void act(std::vector<TEntity*>& entities) = 0;
+
+ private:
+  bool filterBase(Entity& entity) final { return filter(static_cast<TEntity&>(entity)); }
+  void executeBase(std::vector<Entity*>& entities) final {
+    typed_.clear();
+    for (Entity* entity : entities) typed_.push_back(static_cast<TEntity*>(entity));
+    act(typed_);
+  }
+  std::vector<TEntity*> typed_;
+};
+
+}  // namespace ecs
