@@ -1,0 +1,100 @@
+#include "game/data/savable.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace game {
+
+namespace {
+
+std::string trim(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return text.substr(begin, end - begin);
+}
+
+[[noreturn]] void cannotConvert(const nlohmann::json& value, const char* type) {
+  throw std::invalid_argument("cannot convert " + value.dump() + " to " + type);
+}
+
+bool fitsInt(long double v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+int savedInt(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::number_integer: {
+      auto v = value.get<int64_t>();
+      if (!fitsInt(static_cast<long double>(v))) cannotConvert(value, "a 32-bit integer");
+      return static_cast<int>(v);
+    }
+    case nlohmann::json::value_t::number_unsigned: {
+      auto v = value.get<uint64_t>();
+      if (v > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+        cannotConvert(value, "a 32-bit integer");
+      }
+      return static_cast<int>(v);
+    }
+    case nlohmann::json::value_t::number_float: {
+      // Halves go to the even neighbour, as the default rounding mode does.
+      double rounded = std::nearbyint(value.get<double>());
+      if (!std::isfinite(rounded) || !fitsInt(rounded)) cannotConvert(value, "a 32-bit integer");
+      return static_cast<int>(rounded);
+    }
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>() ? 1 : 0;
+    case nlohmann::json::value_t::null:
+      return 0;
+    case nlohmann::json::value_t::string: {
+      std::string text = trim(value.get<std::string>());
+      size_t digitsFrom = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+      if (text.size() == digitsFrom) cannotConvert(value, "a 32-bit integer");
+      for (size_t i = digitsFrom; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+          cannotConvert(value, "a 32-bit integer");
+        }
+      }
+      if (text.size() - digitsFrom > 12) cannotConvert(value, "a 32-bit integer");
+      long long v = std::stoll(text);
+      if (!fitsInt(static_cast<long double>(v))) cannotConvert(value, "a 32-bit integer");
+      return static_cast<int>(v);
+    }
+    default:
+      cannotConvert(value, "a 32-bit integer");
+  }
+}
+
+bool savedBool(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::boolean:
+      return value.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return value.get<double>() != 0.0;
+    case nlohmann::json::value_t::null:
+      return false;
+    case nlohmann::json::value_t::string: {
+      std::string text = trim(value.get<std::string>());
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (text == "true") return true;
+      if (text == "false") return false;
+      cannotConvert(value, "a boolean");
+    }
+    default:
+      cannotConvert(value, "a boolean");
+  }
+}
+
+nlohmann::json toJson(const SavedValue& value) {
+  return std::visit([](auto v) { return nlohmann::json(v); }, value);
+}
+
+}  // namespace game
