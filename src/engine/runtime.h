@@ -1,0 +1,171 @@
+#pragma once
+// The runtime: one scene, its modules and the frame loop. Call frame() once per frame (the
+// browser build calls it from its animation callback); it never blocks and starts no
+// threads.
+//
+// One frame:
+//  1. input: pending raw events become this frame's touches and keys; focus and pause
+//     changes reach the scripts; modules' onInput (UI pointer events)
+//  2. physics: while the accumulated game time holds a fixed step: pending Starts, every
+//     script's FixedUpdate, modules' onFixedStep (the physics module steps its world and
+//     reports contacts with sendTriggerEnter/...), modules' onAfterFixedStep
+//  3. pending Starts, then every script's Update in creation order; modules' onLateUpdate
+//  4. due timed routines (and delayed destruction)
+//  5. end-of-frame destruction, then a requested scene load; modules' onEndOfFrame
+//  6. modules' onRender
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/prefab.h"
+#include "engine/resources.h"
+#include "engine/routine.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace engine {
+
+class Runtime;
+
+// FNV-1a over the scene's state; modules add what they own.
+class StateHasher {
+ public:
+  void add(const void* data, size_t size);
+  void add(std::string_view text) { add(text.data(), text.size()); }
+  void add(uint64_t v) { add(&v, sizeof v); }
+  void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
+  void add(bool v) { add(uint64_t(v ? 1 : 0)); }
+  void add(float v) { add(&v, sizeof v); }
+  void add(Vector3 v) { add(&v, sizeof v); }
+  void add(Quaternion q) { add(&q, sizeof q); }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 1469598103934665603ull;
+};
+
+// Physics, UI, audio and rendering plug into the frame through this. Modules run in the
+// order they were added.
+class EngineModule {
+ public:
+  virtual ~EngineModule() = default;
+  virtual void onInstall(Runtime& runtime) {}
+  virtual void onInput() {}
+  virtual void onFixedStep(float dt) {}
+  virtual void onAfterFixedStep() {}
+  virtual void onLateUpdate() {}
+  virtual void onEndOfFrame() {}
+  virtual void onRender() {}
+  virtual void onSceneUnloading() {}  // before every object of the scene is destroyed
+  virtual void onSceneLoaded() {}
+  virtual void hashState(StateHasher& hasher) const {}
+};
+
+// assets/project.json: {"scenes": [...], "time": {"fixedDeltaTime": .., "maximumDeltaTime": ..},
+// and a section per module ("physics": ...), read with section().
+struct ProjectSettings {
+  std::vector<std::string> scenes;  // by build index
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 0.3333333f;
+  Json sections = Json::object();
+
+  const Json& section(std::string_view name) const;  // null when absent
+  static ProjectSettings load(Resources& resources, const std::string& path = "project.json");
+};
+
+struct RuntimeOptions {
+  std::filesystem::path assetsRoot;  // empty: the source tree's assets/
+  uint32_t seed = 12345;
+  std::optional<ProjectSettings> settings;  // default: read assets/project.json if present
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The runtime in use (the last one constructed and not yet destroyed).
+  static Runtime& current();
+  static Runtime* currentOrNull();
+
+  Resources& resources() { return *resources_; }
+  Scene& scene() { return *scene_; }
+  RoutineScheduler& routines() { return *routines_; }
+  InputState& input() { return InputState::current(); }
+  const ProjectSettings& settings() const { return settings_; }
+
+  template <class T, class... Args>
+  T& addModule(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    modules_.push_back(std::move(owned));
+    ref.onInstall(*this);
+    return ref;
+  }
+  template <class T>
+  T* module() const {
+    for (auto& m : modules_)
+      if (auto* t = dynamic_cast<T*>(m.get())) return t;
+    return nullptr;
+  }
+
+  // Loads a scene now (start-up, tests). Throws AssetError for a bad scene file and
+  // std::out_of_range for a build index the settings do not list.
+  void loadScene(int buildIndex);
+  void loadScene(const std::string& assetPath);
+  // Reload at the end of this frame: everything is destroyed and the scene built again.
+  void requestSceneLoad(int buildIndex);
+  int currentSceneIndex() const { return currentSceneIndex_; }
+
+  // One frame of `realDeltaSeconds` of real time.
+  void frame(float realDeltaSeconds);
+
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  void setFocus(bool focused);  // delivers OnApplicationFocus to scripts on a change
+  void setPaused(bool paused);  // delivers OnApplicationPause on a change
+  bool focused() const { return focused_; }
+  bool paused() const { return paused_; }
+
+  // Names, active flags, layers and transforms of every object in creation order, plus
+  // what the modules add.
+  uint64_t stateHash() const;
+
+ private:
+  void fixedStep();
+  void deliverApplicationEvent(bool focus, bool value);
+
+  RuntimeOptions options_;
+  ProjectSettings settings_;
+  std::unique_ptr<Resources> resources_;
+  std::unique_ptr<RoutineScheduler> routines_;
+  std::unique_ptr<Scene> scene_;
+  std::vector<std::unique_ptr<EngineModule>> modules_;
+  Runtime* previous_ = nullptr;
+  std::optional<std::string> pendingScene_;
+  int pendingSceneIndex_ = -1;
+  int currentSceneIndex_ = -1;
+  bool quitRequested_ = false;
+  bool focused_ = true;
+  bool paused_ = false;
+};
+
+class Application {
+ public:
+  static void Quit();
+  static bool isQuitRequested();
+};
+
+class SceneManager {
+ public:
+  static void LoadScene(int buildIndex);  // at the end of this frame
+};
+
+}  // namespace engine

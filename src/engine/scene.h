@@ -1,0 +1,115 @@
+#pragma once
+// The live scene: owns every scene object. Objects are made here (createObject,
+// instantiate) and destroyed here (destroy at the end of the frame, after a delay, or
+// destroyImmediate). Scripts are kept in creation order for the frame loop.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/prefab.h"
+#include "engine/script.h"
+
+namespace engine {
+
+class Resources;
+class RoutineScheduler;
+
+class Scene {
+ public:
+  Scene(Resources& resources, RoutineScheduler& routines);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // The scene of the running runtime; throws std::logic_error when there is none.
+  static Scene& current();
+
+  // A new empty, active object (with only its transform) under `parent` or at the root.
+  GameObject& createObject(std::string name, Transform* parent = nullptr);
+
+  // Builds a template's objects. The root keeps its own pose (relative to `parent` when
+  // there is one) or takes the given world position and rotation. Awake/OnEnable of the
+  // new scripts run before this returns. Throws AssetError naming the file, object path
+  // and field for a value that cannot be applied; nothing is left behind then.
+  GameObject& instantiate(const Prefab& prefab, Transform* parent = nullptr);
+  GameObject& instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                          Transform* parent = nullptr);
+  // Every root of a scene file, in file order.
+  std::vector<GameObject*> instantiateScene(const SceneAsset& scene);
+
+  // Destruction at the end of the frame (delay 0) or when `delay` seconds of game time
+  // have passed. Children go with their parent. Asking twice is harmless.
+  void destroy(GameObject& object, float delay = 0);
+  void destroy(Component& component);  // removes one component at the end of the frame
+  void destroyImmediate(GameObject& object);
+  void destroyAll();  // everything, now (scene reload, shutdown)
+  // Carries out the destruction requested so far (the runtime calls it each frame).
+  void flushDestroyed();
+
+  std::vector<GameObject*> roots() const;
+  size_t objectCount() const { return objects_.size(); }
+  // By path of names from a root, "Canvas/Menu/Start"; null when there is none.
+  GameObject* find(std::string_view path) const;
+  // Every object in creation order.
+  std::vector<GameObject*> objects() const;
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+      if (!includeInactive && !o->activeInHierarchy()) continue;
+      for (auto* c : o->getComponents<T>()) out.push_back(c);
+    }
+    return out;
+  }
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (auto& o : objects_) {
+      if (!includeInactive && !o->activeInHierarchy()) continue;
+      if (auto* c = o->getComponent<T>()) return c;
+    }
+    return nullptr;
+  }
+
+  // Live scripts in creation order (entries of destroyed scripts are null until the end
+  // of the frame).
+  const std::vector<Script*>& scripts() const { return scripts_; }
+  // Runs Start for every created, active and enabled script that has not started yet.
+  void runPendingStarts();
+
+  Resources& resources() const { return resources_; }
+  RoutineScheduler& routines() const { return routines_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  friend class Script;
+
+  void registerComponent(Component& component);
+  void unregisterComponent(Component& component);
+  GameObject& build(const ObjectTemplate& tmpl, const std::vector<const TemplateNode*>& nodes,
+                    Transform* parent, std::vector<GameObject*>* allRoots);
+  void destroyNow(GameObject& object);
+
+  Resources& resources_;
+  RoutineScheduler& routines_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Script*> scripts_;
+  std::vector<Script*> pendingStart_;
+  std::vector<Handle<GameObject>> destroyQueue_;
+  std::vector<Handle<Component>> componentDestroyQueue_;
+  uint64_t nextCreationIndex_ = 1;
+  bool scriptsCompact_ = true;
+};
+
+// Shorthands for scripts.
+inline void destroy(GameObject& object, float delay = 0) {
+  object.scene().destroy(object, delay);
+}
+GameObject& instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
+                        Transform* parent = nullptr);
+GameObject& instantiate(const Prefab& prefab, Transform* parent = nullptr);
+
+}  // namespace engine
