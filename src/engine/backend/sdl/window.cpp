@@ -1,0 +1,204 @@
+#include "engine/backend/sdl/window.h"
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace engine::sdl {
+
+namespace {
+
+// SDL video is process-wide; windows share one initialisation.
+int videoUsers = 0;
+
+void initVideo() {
+  if (videoUsers++ > 0) return;
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // real touches arrive as fingers only
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // the mouse is turned into a finger by input
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+  // No display: SDL's offscreen driver renders through EGL without one.
+  std::string first = SDL_GetError();
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+  --videoUsers;
+  throw std::runtime_error(fmt::format("window: cannot start SDL video ({}; offscreen driver: {})",
+                                       first, SDL_GetError()));
+}
+
+void quitVideo() {
+  if (--videoUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+SDL_GLContext makeContext(SDL_Window* window, bool gles) {
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                      gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gles ? 0 : 3);
+  return SDL_GL_CreateContext(window);
+}
+
+}  // namespace
+
+Window::Window(const WindowOptions& options) {
+  initVideo();
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             options.width, options.height, flags);
+  if (!window_) {
+    std::string reason = SDL_GetError();
+    quitVideo();
+    throw std::runtime_error("window: cannot create the window: " + reason);
+  }
+  bool gles = options.gles;
+  context_ = makeContext(window_, gles);
+  if (!context_) {
+    gles = !gles;  // some drivers offer only the other flavour
+    context_ = makeContext(window_, gles);
+  }
+  if (!context_) {
+    std::string reason = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    quitVideo();
+    throw std::runtime_error("window: cannot create a GL 3.3 or GLES 3.0 context: " + reason);
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  try {
+    gl().load(SDL_GL_GetProcAddress, gles);
+    renderer_ = std::make_unique<Renderer>();
+  } catch (...) {
+    SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    quitVideo();
+    throw;
+  }
+  if (options.imgui && !gles) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the game
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+    imgui_ = true;
+  }
+}
+
+Window::~Window() {
+  if (imgui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  renderer_.reset();
+  gl() = GlApi{};
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+  quitVideo();
+}
+
+const char* Window::videoDriver() const {
+  return SDL_GetCurrentVideoDriver();
+}
+
+int Window::width() const {
+  int w, h;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+
+int Window::height() const {
+  int w, h;
+  SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+
+int Window::drawableWidth() const {
+  int w, h;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return w;
+}
+
+int Window::drawableHeight() const {
+  int w, h;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return h;
+}
+
+bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handler) {
+  bool running = true;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    bool captured = false;
+    if (imgui_) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      const ImGuiIO& io = ImGui::GetIO();
+      switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+          captured = io.WantCaptureMouse;
+          break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+          captured = io.WantCaptureKeyboard;
+          break;
+        default:
+          break;
+      }
+    }
+    if (event.type == SDL_QUIT) running = false;
+    if (handler) handler(event, captured);
+  }
+  return running;
+}
+
+void Window::draw(const render::DrawList& list) {
+  renderer_->render(list, drawableWidth(), drawableHeight(), pixelScale());
+  if (!imgui_) return;
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  if (guiHook_) guiHook_();
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Window::present() {
+  SDL_GL_SwapWindow(window_);
+}
+
+std::vector<std::uint8_t> Window::capture() const {
+  return Renderer::readPixels(drawableWidth(), drawableHeight());
+}
+
+void Window::saveScreenshot(const std::string& path) const {
+  writePng(path, drawableWidth(), drawableHeight(), capture());
+}
+
+void writePng(const std::string& path, int width, int height,
+              const std::vector<std::uint8_t>& rgba) {
+  if (rgba.size() != std::size_t(width) * height * 4)
+    throw std::invalid_argument(
+        fmt::format("{}: pixel buffer does not match {}x{}", path, width, height));
+  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
+    throw std::runtime_error(fmt::format("{}: cannot write the PNG file", path));
+}
+
+}  // namespace engine::sdl

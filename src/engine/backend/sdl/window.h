@@ -1,0 +1,74 @@
+#pragma once
+// The SDL window with its GL context, renderer and Dear ImGui overlay. Portrait 720x1280 by
+// default, resizable and high-DPI aware. Without a display it falls back to SDL's
+// "offscreen" driver (EGL), which is what screenshot runs and tests use.
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/renderer.h"
+
+namespace engine::sdl {
+
+struct WindowOptions {
+  std::string title = "panroll";
+  int width = 720;  // window coordinates (points); the drawable may be larger on high DPI
+  int height = 1280;
+  bool hidden = false;
+  bool vsync = true;
+  bool gles = false;  // ask for GLES 3.0 instead of GL 3.3 core (ImGui needs desktop GL)
+  bool imgui = true;
+};
+
+class Window {
+ public:
+  // Throws std::runtime_error with SDL's reason when no window or context can be made.
+  explicit Window(const WindowOptions& options = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* handle() const { return window_; }
+  const char* videoDriver() const;
+  bool isGles() const { return gl().es; }
+  bool hasImGui() const { return imgui_; }
+
+  int width() const;  // window coordinates
+  int height() const;
+  int drawableWidth() const;  // framebuffer pixels
+  int drawableHeight() const;
+  float pixelScale() const { return float(drawableWidth()) / float(std::max(1, width())); }
+
+  Renderer& renderer() { return *renderer_; }
+
+  // Hands every pending event to ImGui, then to `handler` with whether ImGui wants it
+  // (a click on a console button, typing into its field). Returns false once quit is asked.
+  bool pollEvents(const std::function<void(const SDL_Event&, bool guiCaptured)>& handler);
+
+  // Draws a frame: the scene's draw list, then the GUI hook inside an ImGui frame.
+  void draw(const render::DrawList& list);
+  void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
+  void present();
+
+  // The frame just drawn (before present) as RGBA rows from the top.
+  std::vector<std::uint8_t> capture() const;
+  // Writes the frame just drawn as a PNG; throws naming the file on failure.
+  void saveScreenshot(const std::string& path) const;
+
+ private:
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::function<void()> guiHook_;
+  bool imgui_ = false;
+};
+
+// Writes RGBA rows (top first) as a PNG; throws std::runtime_error naming the file.
+void writePng(const std::string& path, int width, int height,
+              const std::vector<std::uint8_t>& rgba);
+
+}  // namespace engine::sdl

@@ -1,0 +1,88 @@
+#pragma once
+// What one frame draws, gathered from the scene without touching GL. The GL renderer of the
+// window backend consumes it; tests read it to check what would be drawn.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render/mesh.h"
+
+namespace engine::render {
+
+struct CameraView {
+  Matrix4 view;
+  Matrix4 projection;
+  Vector3 position;
+  Color background{0.45f, 0.62f, 0.85f, 1};
+};
+
+struct DirectionalLight {
+  Vector3 direction{-0.3f, -1.0f, -0.5f};  // the way the light travels
+  Color color{1, 1, 1, 1};
+  float ambient = 0.35f;
+};
+
+// One instance of a mesh; 80 bytes, uploaded as is into the instance buffer.
+struct InstanceData {
+  Matrix4 model;
+  Color color;
+};
+static_assert(sizeof(InstanceData) == 80);
+
+// Instances that share a mesh and a shading mode draw in one call, whatever their colours.
+struct MeshBatch {
+  MeshShape mesh = MeshShape::Sphere;
+  bool unlit = false;
+  bool transparent = false;
+  std::vector<InstanceData> instances;
+};
+
+enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class VerticalAlign : std::uint8_t { Top, Middle, Bottom };
+
+// A label in the world: laid out in the model's xy plane, one unit per `size` em,
+// centred on the model's origin.
+struct WorldText {
+  std::string text;
+  Matrix4 model;
+  Color color;
+  float size = 1;
+};
+
+// Screen rectangle in window pixels, origin top-left, y down.
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool contains(float px, float py) const {
+    return px >= x && px < x + width && py >= y && py < y + height;
+  }
+  bool operator==(const Rect&) const = default;
+};
+
+struct UiItem {
+  enum class Kind : std::uint8_t { Quad, Image, Text };
+  Kind kind = Kind::Quad;
+  Rect rect;
+  Color color;
+  std::string image;    // Image: icon name under assets/icons, without ".png"
+  std::string text;     // Text: UTF-8, '\n' breaks lines
+  float fontSize = 32;  // in window pixels
+  TextAlign align = TextAlign::Center;
+  VerticalAlign verticalAlign = VerticalAlign::Middle;
+};
+
+struct DrawList {
+  bool hasCamera = false;
+  CameraView camera;
+  DirectionalLight light;
+  std::vector<MeshBatch> batches;
+  std::vector<WorldText> texts;
+  std::vector<UiItem> ui;  // in drawing order, back to front
+
+  // The batch for this mesh and mode, made on first use. Cleared batches keep their storage.
+  MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false);
+  void clear();
+  std::size_t instanceCount() const;
+};
+
+}  // namespace engine::render
