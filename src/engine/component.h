@@ -58,6 +58,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Scene;
+  friend class SceneBuilder;
   friend class ComponentRegistry;
 
   // Delivers the hooks that follow a change of the effective active state.

@@ -89,7 +89,7 @@ class FieldContext {
                              Object* (*pick)(GameObject&), std::function<void(Object*)> assign) = 0;
   // Loads (or, while only validating, checks) an asset; null while validating.
   virtual std::shared_ptr<const void> loadAsset(
-      const std::string& path, const std::string& assetType,
+      const std::string& path, const std::string& assetType, std::type_index type,
       std::shared_ptr<const void> (*load)(Resources&, const std::string&)) = 0;
 };
 
@@ -231,7 +231,8 @@ struct FieldCodec<AssetRef<T>> {
       throw FieldError("expected an asset path (a string) or null, got " + describeJson(v));
     out.path = v.get<std::string>();
     if (out.path.empty()) return;
-    out.asset = std::static_pointer_cast<const T>(ctx.loadAsset(out.path, T::kAssetType, &load));
+    out.asset =
+        std::static_pointer_cast<const T>(ctx.loadAsset(out.path, T::kAssetType, typeid(T), &load));
   }
   static Json write(const AssetRef<T>& v) { return v.path.empty() ? Json() : Json(v.path); }
 };

@@ -110,6 +110,7 @@ class GameObject final : public Object {
 
  private:
   friend class Scene;
+  friend class SceneBuilder;
   friend class Transform;
   friend class Component;
   GameObject(Scene& scene, std::string name, uint64_t creationIndex);
@@ -140,6 +141,7 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = true;
   bool building_ = false;  // being instantiated: hooks wait until the tree is complete
   bool destroyRequested_ = false;
+  bool doomed_ = false;  // destruction hooks ran; deleted before the frame ends
 };
 
 }  // namespace engine

@@ -84,6 +84,8 @@ class RoutineScheduler {
 
   RoutineId start(Script& owner, float seconds, std::function<void()> then);
   RoutineId start(Script& owner, Routine routine);
+  // A routine that belongs to no script (delayed destruction); it always runs.
+  RoutineId startDetached(float seconds, std::function<void()> then);
   void stop(RoutineId id);
   void stopAll(const Script& owner);
   void stopEverything();
@@ -102,11 +104,15 @@ class RoutineScheduler {
     double wakeTime;
     std::function<void()> callback;
     std::coroutine_handle<Routine::promise_type> coroutine;
+    bool detached = false;
     bool finished = false;
+    bool resuming = false;
   };
   Entry* findEntry(RoutineId id);
+  RoutineId add(Entry entry);
   void finish(Entry& e);
   void resume(Entry& e);
+  void reportError(const Entry& e, const std::exception_ptr& error);
 
   std::vector<Entry> entries_;
   std::vector<Entry> started_;  // started while runDue is iterating

@@ -87,11 +87,16 @@ class Scene {
   friend class Component;
   friend class Script;
 
+  friend class SceneBuilder;
+
   void registerComponent(Component& component);
   void unregisterComponent(Component& component);
-  GameObject& build(const ObjectTemplate& tmpl, const std::vector<const TemplateNode*>& nodes,
-                    Transform* parent, std::vector<GameObject*>* allRoots);
-  void destroyNow(GameObject& object);
+  void destroyNow(GameObject& object);  // hooks and detaching; deletion in eraseDoomed
+  void eraseDoomed();
+  void retire(Component& component);  // OnDisable, routines stopped
+  void bury(Component& component);    // OnDestroy, out of the script lists
+  void removeComponent(Component& component);
+  void compactScripts();
 
   Resources& resources_;
   RoutineScheduler& routines_;
@@ -101,6 +106,7 @@ class Scene {
   std::vector<Handle<GameObject>> destroyQueue_;
   std::vector<Handle<Component>> componentDestroyQueue_;
   uint64_t nextCreationIndex_ = 1;
+  size_t doomedCount_ = 0;
   bool scriptsCompact_ = true;
 };
 

@@ -72,6 +72,7 @@ class Script : public Component {
   friend class Runtime;
   friend class Scene;
   bool started_ = false;
+  size_t sceneIndex_ = static_cast<size_t>(-1);
 };
 
 // Called by the physics module after a step, once per event and receiving object.

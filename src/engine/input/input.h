@@ -112,6 +112,26 @@ struct InputEvent {
   KeyCode key = KeyCode::None;
   std::string text;
   bool value = false;  // Focus: focused; Pause: paused
+
+  static InputEvent finger(Type type, int id, Vector2 position) {
+    InputEvent e;
+    e.type = type;
+    e.fingerId = id;
+    e.position = position;
+    return e;
+  }
+  static InputEvent keyEvent(Type type, KeyCode key) {
+    InputEvent e;
+    e.type = type;
+    e.key = key;
+    return e;
+  }
+  static InputEvent flag(Type type, bool value) {
+    InputEvent e;
+    e.type = type;
+    e.value = value;
+    return e;
+  }
 };
 const char* inputEventTypeName(InputEvent::Type type);
 
@@ -130,9 +150,9 @@ class InputState {
   void text(std::string utf8);
   // The desktop mouse is one finger (id kMouseFinger) while a button is held.
   static constexpr int kMouseFinger = 0;
-  void mouseDown(Vector2 position) { fingerDown(kMouseFinger, position); }
-  void mouseMove(Vector2 position);  // moves the finger only while it is down
-  void mouseUp(Vector2 position) { fingerUp(kMouseFinger, position); }
+  void mouseDown(Vector2 position);
+  void mouseMove(Vector2 position);  // moves the finger only while the button is held
+  void mouseUp(Vector2 position);
   void setScreenSize(int width, int height);
 
   // Events pushed since the last beginFrame (what a recorder writes).

@@ -1,0 +1,123 @@
+#include "engine/resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "engine/runtime.h"
+
+namespace engine {
+
+namespace {
+std::string composeMessage(const std::string& file, const std::string& objectPath,
+                           const std::string& field, const std::string& detail) {
+  std::string out = file.empty() ? std::string() : file + ": ";
+  if (!objectPath.empty()) out += "object \"" + objectPath + "\": ";
+  if (!field.empty()) out += field + ": ";
+  return out + detail;
+}
+}  // namespace
+
+AssetError::AssetError(std::string file, std::string objectPath, std::string field,
+                       std::string detail)
+    : std::runtime_error(composeMessage(file, objectPath, field, detail)),
+      file_(std::move(file)),
+      objectPath_(std::move(objectPath)),
+      field_(std::move(field)),
+      detail_(std::move(detail)) {}
+
+Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
+
+Resources& Resources::current() {
+  return Runtime::current().resources();
+}
+
+std::filesystem::path Resources::fullPath(std::string_view assetPath) const {
+  std::filesystem::path p(assetPath);
+  if (p.is_absolute())
+    throw AssetError(std::string(assetPath), "", "",
+                     "asset paths are relative to the assets folder");
+  for (auto& part : p)
+    if (part == "..")
+      throw AssetError(std::string(assetPath), "", "",
+                       "asset paths cannot leave the assets folder");
+  return root_ / p;
+}
+
+bool Resources::exists(std::string_view assetPath) const {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(fullPath(assetPath), ec);
+}
+
+std::string Resources::loadBytes(std::string_view assetPath) const {
+  std::ifstream in(fullPath(assetPath), std::ios::binary);
+  if (!in) throw AssetError(std::string(assetPath), "", "", "no such asset");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const Json& Resources::loadJson(std::string_view assetPath) {
+  auto it = json_.find(assetPath);
+  if (it != json_.end()) return it->second;
+  std::string text = loadBytes(assetPath);
+  Json parsed;
+  try {
+    parsed = Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the tail
+    std::string what = e.what();
+    auto at = what.find("parse error");
+    throw AssetError(std::string(assetPath), "", "",
+                     "not valid JSON: " + (at == std::string::npos ? what : what.substr(at)));
+  }
+  return json_.emplace(std::string(assetPath), std::move(parsed)).first->second;
+}
+
+std::vector<std::string> Resources::list(std::string_view folder,
+                                         std::string_view extension) const {
+  std::vector<std::string> out;
+  std::filesystem::path base = folder.empty() ? root_ : fullPath(folder);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(base, ec)) return out;
+  for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_regular_file()) continue;
+    std::string name = it->path().filename().string();
+    if (name.size() < extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+      continue;
+    out.push_back(std::filesystem::relative(it->path(), root_).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::shared_ptr<const void> Resources::loadErased(
+    std::type_index type, const char* typeName, const std::string& assetPath,
+    std::shared_ptr<const void> (*load)(Resources&, const std::string&)) {
+  auto key = std::make_pair(type, assetPath);
+  auto it = assets_.find(key);
+  if (it != assets_.end()) return it->second;
+  if (loading_.count(key))
+    throw AssetError(assetPath, "", "", std::string(typeName) + " refers to itself");
+  loading_.insert(key);
+  std::shared_ptr<const void> asset;
+  try {
+    asset = load(*this, assetPath);
+  } catch (...) {
+    loading_.erase(key);
+    throw;
+  }
+  loading_.erase(key);
+  assets_[key] = asset;
+  return asset;
+}
+
+void Resources::clearCache() {
+  json_.clear();
+  assets_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,247 @@
+#include "engine/runtime.h"
+
+#include <stdexcept>
+
+#include "engine/hooks.h"
+#include "engine/log.h"
+#include "engine/random.h"
+
+#ifndef PANROLL_ASSETS_DIR
+#define PANROLL_ASSETS_DIR "assets"
+#endif
+
+namespace engine {
+
+namespace {
+Runtime*& currentRuntime() {
+  static Runtime* runtime = nullptr;
+  return runtime;
+}
+// Sums of float frame times land a hair below a whole number of steps; do not lose one.
+constexpr double kStepSlack = 1e-6;
+}  // namespace
+
+void StateHasher::add(const void* data, size_t size) {
+  auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) {
+    hash_ ^= bytes[i];
+    hash_ *= 1099511628211ull;
+  }
+}
+
+const Json& ProjectSettings::section(std::string_view name) const {
+  static const Json none;
+  auto it = sections.find(std::string(name));
+  return it == sections.end() ? none : *it;
+}
+
+ProjectSettings ProjectSettings::load(Resources& resources, const std::string& path) {
+  ProjectSettings settings;
+  if (!resources.exists(path)) return settings;
+  const Json& j = resources.loadJson(path);
+  if (!j.is_object()) throw AssetError(path, "", "", "project settings are a JSON object");
+  settings.sections = j;
+  if (j.contains("scenes")) {
+    if (!j["scenes"].is_array())
+      throw AssetError(path, "", "scenes", "expected an array of scene paths");
+    for (auto& s : j["scenes"]) {
+      if (!s.is_string())
+        throw AssetError(path, "", "scenes", "expected a scene path, got " + s.dump());
+      settings.scenes.push_back(s.get<std::string>());
+    }
+  }
+  if (j.contains("time")) {
+    const Json& t = j["time"];
+    auto number = [&](const char* key, float& out) {
+      if (!t.contains(key)) return;
+      if (!t[key].is_number() || !(t[key].get<float>() > 0))
+        throw AssetError(path, "", std::string("time.") + key, "expected a positive number");
+      out = t[key].get<float>();
+    };
+    number("fixedDeltaTime", settings.fixedDeltaTime);
+    number("maximumDeltaTime", settings.maximumDeltaTime);
+  }
+  return settings;
+}
+
+Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+  if (options_.assetsRoot.empty()) options_.assetsRoot = PANROLL_ASSETS_DIR;
+  resources_ = std::make_unique<Resources>(options_.assetsRoot);
+  settings_ = options_.settings ? *options_.settings : ProjectSettings::load(*resources_);
+  routines_ = std::make_unique<RoutineScheduler>();
+  scene_ = std::make_unique<Scene>(*resources_, *routines_);
+  TimeState::current().reset(settings_.fixedDeltaTime, settings_.maximumDeltaTime);
+  InputState::current().reset();
+  Random::InitState(options_.seed);
+  previous_ = currentRuntime();
+  currentRuntime() = this;
+}
+
+Runtime::~Runtime() {
+  for (auto& m : modules_) m->onSceneUnloading();
+  scene_->destroyAll();
+  routines_->stopEverything();
+  scene_.reset();
+  modules_.clear();
+  if (currentRuntime() == this) currentRuntime() = previous_;
+}
+
+Runtime& Runtime::current() {
+  if (!currentRuntime()) throw std::logic_error("no engine runtime is running");
+  return *currentRuntime();
+}
+
+Runtime* Runtime::currentOrNull() {
+  return currentRuntime();
+}
+
+void Runtime::loadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(settings_.scenes.size()))
+    throw std::out_of_range("no scene with build index " + std::to_string(buildIndex) + " (" +
+                            std::to_string(settings_.scenes.size()) + " listed in project.json)");
+  loadScene(settings_.scenes[static_cast<size_t>(buildIndex)]);
+  currentSceneIndex_ = buildIndex;
+}
+
+void Runtime::loadScene(const std::string& assetPath) {
+  auto asset = resources_->load<SceneAsset>(assetPath);  // fails before anything is torn down
+  if (scene_->objectCount() > 0) {
+    for (auto& m : modules_) m->onSceneUnloading();
+    scene_->destroyAll();
+  }
+  routines_->stopEverything();
+  currentSceneIndex_ = -1;
+  for (size_t i = 0; i < settings_.scenes.size(); ++i)
+    if (settings_.scenes[i] == assetPath) currentSceneIndex_ = static_cast<int>(i);
+  scene_->instantiateScene(*asset);
+  for (auto& m : modules_) m->onSceneLoaded();
+}
+
+void Runtime::requestSceneLoad(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(settings_.scenes.size()))
+    throw std::out_of_range("no scene with build index " + std::to_string(buildIndex));
+  pendingSceneIndex_ = buildIndex;
+}
+
+void Runtime::setFocus(bool focused) {
+  if (focused_ == focused) return;
+  focused_ = focused;
+  deliverApplicationEvent(true, focused);
+}
+
+void Runtime::setPaused(bool paused) {
+  if (paused_ == paused) return;
+  paused_ = paused;
+  deliverApplicationEvent(false, paused);
+}
+
+void Runtime::deliverApplicationEvent(bool focus, bool value) {
+  const auto& scripts = scene_->scripts();
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    Script* s = scripts[i];
+    if (!s || !s->isActiveAndEnabled()) continue;
+    if (focus)
+      callHook(*s, "OnApplicationFocus", [&] { s->OnApplicationFocus(value); });
+    else
+      callHook(*s, "OnApplicationPause", [&] { s->OnApplicationPause(value); });
+  }
+}
+
+void Runtime::fixedStep() {
+  TimeState& t = TimeState::current();
+  scene_->runPendingStarts();
+  t.inFixedStep = true;
+  const auto& scripts = scene_->scripts();
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    Script* s = scripts[i];
+    if (s && s->started_ && s->isActiveAndEnabled())
+      callHook(*s, "FixedUpdate", [&] { s->FixedUpdate(); });
+  }
+  for (auto& m : modules_) m->onFixedStep(t.fixedDeltaTime);
+  for (auto& m : modules_) m->onAfterFixedStep();
+  t.inFixedStep = false;
+}
+
+void Runtime::frame(float realDeltaSeconds) {
+  TimeState& t = TimeState::current();
+  if (!(realDeltaSeconds >= 0)) realDeltaSeconds = 0;
+  t.frameCount += 1;
+  t.unscaledDeltaTime = realDeltaSeconds;
+  t.unscaledTime += realDeltaSeconds;
+  t.deltaTime = std::min(realDeltaSeconds, t.maximumDeltaTime) * t.timeScale;
+  t.time += t.deltaTime;
+
+  // 1. input
+  for (const InputEvent& e : InputState::current().beginFrame()) {
+    if (e.type == InputEvent::Type::Focus) setFocus(e.value);
+    if (e.type == InputEvent::Type::Pause) setPaused(e.value);
+  }
+  for (auto& m : modules_) m->onInput();
+
+  // 2. physics
+  t.accumulator += t.deltaTime;
+  while (t.accumulator + kStepSlack >= t.fixedDeltaTime) {
+    t.accumulator -= t.fixedDeltaTime;
+    t.fixedTime += t.fixedDeltaTime;
+    fixedStep();
+  }
+  if (t.accumulator < 0) t.accumulator = 0;
+
+  // 3. frame step
+  scene_->runPendingStarts();
+  const auto& scripts = scene_->scripts();
+  size_t count = scripts.size();
+  for (size_t i = 0; i < count && i < scripts.size(); ++i) {
+    Script* s = scripts[i];
+    if (s && s->started_ && s->isActiveAndEnabled()) callHook(*s, "Update", [&] { s->Update(); });
+  }
+  for (auto& m : modules_) m->onLateUpdate();
+
+  // 4. routines
+  routines_->runDue(t.time);
+
+  // 5. destruction, scene load
+  scene_->flushDestroyed();
+  if (pendingSceneIndex_ >= 0) {
+    int index = pendingSceneIndex_;
+    pendingSceneIndex_ = -1;
+    try {
+      loadScene(index);
+    } catch (const std::exception& e) {
+      Log::instance().error(std::string("scene load failed: ") + e.what());
+    }
+  }
+  for (auto& m : modules_) m->onEndOfFrame();
+
+  // 6. render
+  for (auto& m : modules_) m->onRender();
+}
+
+uint64_t Runtime::stateHash() const {
+  StateHasher h;
+  for (GameObject* o : scene_->objects()) {
+    h.add(o->name());
+    h.add(o->activeSelf());
+    h.add(o->layer());
+    const Transform& t = o->transform();
+    h.add(t.parent() ? t.parent()->gameObject().creationIndex() : uint64_t(0));
+    h.add(t.localPosition());
+    h.add(t.localRotation());
+    h.add(t.localScale());
+  }
+  for (auto& m : modules_) m->hashState(h);
+  return h.value();
+}
+
+void Application::Quit() {
+  Runtime::current().requestQuit();
+}
+bool Application::isQuitRequested() {
+  return Runtime::current().quitRequested();
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+  Runtime::current().requestSceneLoad(buildIndex);
+}
+
+}  // namespace engine
