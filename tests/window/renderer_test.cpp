@@ -18,15 +18,16 @@ using engine::render::UiItem;
 using window_test::pixelAt;
 using window_test::Rgba;
 
-// A camera 10 units in front of the origin looking down -z.
+// A camera 10 units in front of the origin looking along +z, as scenes author it (the
+// world is left-handed; the view flips z).
 DrawList sceneWithCamera(float aspect) {
   DrawList list;
   list.hasCamera = true;
-  list.camera.position = {0, 0, 10};
-  list.camera.view = Matrix4::translation({0, 0, -10});
+  list.camera.position = {0, 0, -10};
+  list.camera.view = Matrix4::scaling({1, 1, -1}) * Matrix4::translation({0, 0, 10});
   list.camera.projection = Matrix4::perspective(40, aspect, 0.3f, 100);
   list.camera.background = Color(0.1f, 0.1f, 0.1f);
-  list.light.direction = {0, 0, -1};  // straight from the camera: lit faces keep their colour
+  list.light.direction = {0, 0, 1};  // straight from the camera: lit faces keep their colour
   list.light.ambient = 0.3f;
   return list;
 }
@@ -93,7 +94,7 @@ TEST(Renderer, ThousandInstancesAreOneDrawCall) {
   DrawList list = sceneWithCamera(aspect());
   auto& balls = list.batch(MeshShape::Sphere).instances;
   for (int i = 0; i < 1000; ++i) {
-    Vector3 p{float(i % 20) * 0.25f - 2.5f, float(i / 20 % 10) * 0.25f - 1.25f, -float(i / 200)};
+    Vector3 p{float(i % 20) * 0.25f - 2.5f, float(i / 20 % 10) * 0.25f - 1.25f, float(i / 200)};
     balls.push_back({Matrix4::trs(p, Quaternion::identity(), Vector3(0.2f, 0.2f, 0.2f)),
                      Color(float(i % 3 == 0), float(i % 3 == 1), float(i % 3 == 2))});
   }
@@ -110,7 +111,7 @@ TEST(Renderer, TransparentInstancesBlendOverOpaqueOnes) {
       .instances.push_back(
           {Matrix4::trs({0, 0, 0}, Quaternion::identity(), Vector3(3, 3, 1)), Color(0, 0, 1)});
   list.batch(MeshShape::Box, true, true)
-      .instances.push_back({Matrix4::trs({0, 0, 1}, Quaternion::identity(), Vector3(3, 3, 1)),
+      .instances.push_back({Matrix4::trs({0, 0, -1}, Quaternion::identity(), Vector3(3, 3, 1)),
                             Color(1, 1, 1, 0.5f)});
   Rgba c = draw(list).at(0.5f, 0.5f);
   EXPECT_NEAR(c.r, 128, 12);

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/resources.h"
+
 namespace engine::audio {
 
 AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples)
@@ -25,6 +27,15 @@ std::shared_ptr<AudioClip> AudioClip::loadWav(const std::string& path) {
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
   return decodeWav(path, bytes);
+}
+
+std::shared_ptr<AudioClip> AudioClip::loadAsset(Resources& resources, const std::string& path) {
+  std::string bytes = resources.loadBytes(path);
+  try {
+    return decodeWav(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  } catch (const std::exception& e) {
+    throw AssetError(path, "", "", e.what());
+  }
 }
 
 namespace {

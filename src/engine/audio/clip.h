@@ -5,10 +5,18 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class Resources;
+}
+
 namespace engine::audio {
 
 class AudioClip {
  public:
+  static constexpr const char* kAssetType = "AudioClip";
+  // A WAV file under assets/ ("sounds/gate.wav"); throws AssetError naming it.
+  static std::shared_ptr<AudioClip> loadAsset(Resources& resources, const std::string& path);
+
   AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
 
   // Reads a RIFF/WAVE file of PCM 8/16/24/32-bit integers or 32-bit floats, mono or stereo.

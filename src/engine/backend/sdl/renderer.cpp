@@ -228,7 +228,7 @@ Renderer::~Renderer() {
   g.glDeleteProgram(spriteProgram_);
 }
 
-void Renderer::render(const render::DrawList& list, int width, int height, float uiScale) {
+void Renderer::render(const render::DrawList& list, int width, int height) {
   auto& g = gl();
   stats_ = {};
   g.glViewport(0, 0, width, height);
@@ -242,6 +242,8 @@ void Renderer::render(const render::DrawList& list, int width, int height, float
     g.glDepthFunc(GL_LEQUAL);
     g.glEnable(GL_CULL_FACE);
     g.glCullFace(GL_BACK);
+    // The world is authored left-handed and the view flips z, so outside faces wind clockwise.
+    g.glFrontFace(GL_CW);
     g.glDisable(GL_BLEND);
     drawBatches(list, false);
     g.glEnable(GL_BLEND);
@@ -254,7 +256,7 @@ void Renderer::render(const render::DrawList& list, int width, int height, float
   g.glDisable(GL_DEPTH_TEST);
   g.glDisable(GL_CULL_FACE);
   g.glEnable(GL_BLEND);
-  drawUi(list, width, height, uiScale);
+  drawUi(list, width, height);
   g.glBindVertexArray(0);
 }
 
@@ -338,9 +340,8 @@ void Renderer::drawWorldTexts(const render::DrawList& list) {
   flushSprites(list.camera.projection * list.camera.view, fontTexture_, SpriteMode::Distance);
 }
 
-void Renderer::drawUi(const render::DrawList& list, int width, int height, float uiScale) {
-  Matrix4 ortho =
-      Matrix4::orthographic(0, float(width) / uiScale, float(height) / uiScale, 0, -1, 1);
+void Renderer::drawUi(const render::DrawList& list, int width, int height) {
+  Matrix4 ortho = Matrix4::orthographic(0, float(width), float(height), 0, -1, 1);
   GLuint texture = whiteTexture_;
   SpriteMode mode = SpriteMode::Solid;
   for (const render::UiItem& item : list.ui) {

@@ -26,9 +26,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws into the bound framebuffer of the given size in pixels. `uiScale` maps window
-  // coordinates (what UiItems use) to framebuffer pixels on high-DPI screens.
-  void render(const render::DrawList& list, int width, int height, float uiScale = 1);
+  // Draws into the bound framebuffer of the given size in pixels (UI rectangles are in
+  // the same pixels).
+  void render(const render::DrawList& list, int width, int height);
   const RenderStats& stats() const { return stats_; }
   const Font& font() const { return *font_; }
 
@@ -48,7 +48,7 @@ class Renderer {
 
   void drawBatches(const render::DrawList& list, bool transparent);
   void drawWorldTexts(const render::DrawList& list);
-  void drawUi(const render::DrawList& list, int width, int height, float uiScale);
+  void drawUi(const render::DrawList& list, int width, int height);
   void flushSprites(const Matrix4& mvp, GLuint texture, SpriteMode mode);
   void addRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
                const Color& color, float z = 0);

@@ -170,7 +170,7 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
 }
 
 void Window::draw(const render::DrawList& list) {
-  renderer_->render(list, drawableWidth(), drawableHeight(), pixelScale());
+  renderer_->render(list, drawableWidth(), drawableHeight());
   if (!imgui_) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();

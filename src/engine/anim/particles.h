@@ -1,0 +1,70 @@
+#pragma once
+// Particle effects for deaths, the finish and a breaking pan: bursts of small coloured
+// meshes thrown out from the object, falling under gravity and fading over their lifetime.
+// Simulated in world space, in scaled game time, with their own seeded random source so an
+// effect never disturbs the game's random sequence.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/mesh.h"
+
+namespace engine {
+
+class ParticleSystem : public Component {
+ public:
+  bool playOnAwake = true;
+  bool looping = false;
+  float duration = 1;       // seconds of emission per cycle
+  int burstCount = 30;      // particles thrown at the start of each cycle
+  float rateOverTime = 0;   // particles per second during the cycle
+  float startLifetime = 1;  // seconds
+  float startSpeed = 4;     // units per second
+  float startSize = 0.2f;
+  float endSize = 0.05f;
+  Color startColor = Color::white();
+  Color endColor{1, 1, 1, 0};
+  float gravityModifier = 1;  // times 9.81 units/s² downward
+  float spreadAngle = 180;    // degrees from the object's up: 180 throws in every direction
+  float shapeRadius = 0.1f;   // particles start within this distance of the object
+  int maxParticles = 1000;
+  render::MeshShape mesh = render::MeshShape::Box;
+
+  void play();
+  void stop(bool clearParticles = false);  // ends emission; live particles fade out
+  void clear();
+  void emit(int count);
+  bool isPlaying() const { return playing_; }
+  bool isAlive() const { return playing_ || !particles_.empty(); }
+  int particleCount() const { return int(particles_.size()); }
+
+  void advance(float dt);
+  void appendTo(render::DrawList& list) const;
+
+  struct Particle {
+    Vector3 position, velocity;
+    float age, lifetime;
+  };
+  const std::vector<Particle>& particles() const { return particles_; }
+
+ protected:
+  void onCreated() override;
+  void onActiveChanged(bool active) override;
+
+ private:
+  std::vector<Particle> particles_;
+  std::mt19937 random_;
+  bool playing_ = false;
+  float cycleTime_ = 0;
+  float emitDebt_ = 0;  // fractional particles owed by rateOverTime
+};
+
+// Every live particle system's particles, one instanced batch per mesh.
+void appendParticles(render::DrawList& list);
+// Advances every active particle system by dt.
+void advanceParticles(float dt);
+
+}  // namespace engine

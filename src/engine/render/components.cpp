@@ -1,0 +1,60 @@
+#include "engine/render/components.h"
+
+#include "engine/component_type.h"
+#include "engine/object.h"
+#include "engine/render/active_list.h"
+
+namespace engine {
+
+ENGINE_COMPONENT(MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material), ENGINE_FIELD(color));
+ENGINE_COMPONENT(Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
+                 ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
+ENGINE_COMPONENT(TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color), ENGINE_FIELD(characterSize));
+ENGINE_COMPONENT(DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
+                 ENGINE_FIELD(ambient));
+
+Color MeshRenderer::effectiveColor() const {
+  Color base = material ? material->color : Color::white();
+  return {base.r * color.r, base.g * color.g, base.b * color.b, base.a * color.a};
+}
+
+void MeshRenderer::onActiveChanged(bool active) {
+  ActiveList<MeshRenderer>::instance().set(this, active);
+}
+void Camera::onActiveChanged(bool active) {
+  ActiveList<Camera>::instance().set(this, active);
+}
+void TextLabel::onActiveChanged(bool active) {
+  ActiveList<TextLabel>::instance().set(this, active);
+}
+void DirectionalLight::onActiveChanged(bool active) {
+  ActiveList<DirectionalLight>::instance().set(this, active);
+}
+
+Camera* Camera::main() {
+  Camera* best = nullptr;
+  for (Camera* c : ActiveList<Camera>::instance().items())
+    if (!best || c->depth > best->depth) best = c;
+  return best;
+}
+
+Matrix4 Camera::viewMatrix() const {
+  const Transform& t = transform();
+  return Matrix4::scaling({1, 1, -1}) * Matrix4::rotation(t.rotation().conjugate()) *
+         Matrix4::translation(-t.position());
+}
+
+Matrix4 Camera::projectionMatrix(float aspect) const {
+  return Matrix4::perspective(fieldOfView, aspect, nearClipPlane, farClipPlane);
+}
+
+Vector3 Camera::worldToScreenPoint(Vector3 world, float screenWidth, float screenHeight) const {
+  Matrix4 clip = projectionMatrix(screenWidth / screenHeight) * viewMatrix();
+  Vector3 view = viewMatrix().multiplyPoint(world);
+  Vector3 ndc = clip.multiplyPoint(world);
+  float w = -view.z;  // GL's clip w for a perspective projection
+  if (w == 0) w = 1e-6f;
+  return {(ndc.x / w * 0.5f + 0.5f) * screenWidth, (ndc.y / w * 0.5f + 0.5f) * screenHeight, w};
+}
+
+}  // namespace engine

@@ -1,0 +1,81 @@
+#pragma once
+// What a scene object can show in the world: a mesh, a camera that looks at the world, a
+// text label and the sun. GL-free: the render module turns them into a DrawList.
+#include <string>
+
+#include "engine/asset.h"
+#include "engine/component.h"
+#include "engine/component_type.h"
+#include "engine/math.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+
+// Authored by name: "Sphere", "Box", ...
+ENGINE_ENUM(engine::render::MeshShape, "Sphere", "Box", "Cylinder", "Plane", "Quad");
+
+namespace engine {
+
+class MeshRenderer : public Component {
+ public:
+  render::MeshShape mesh = render::MeshShape::Box;
+  AssetRef<Material> material;   // none: white
+  Color color = Color::white();  // multiplies the material's colour
+
+  const Material* sharedMaterial() const { return material.get(); }
+  void setMaterial(AssetRef<Material> m) { material = std::move(m); }
+  // The colour drawn: material colour times the tint.
+  Color effectiveColor() const;
+
+ protected:
+  void onActiveChanged(bool active) override;
+};
+
+// A perspective camera looking along its object's forward (+z), x to the right and y up:
+// the world is left-handed as authored, so the view flips z for GL. Of the active and
+// enabled cameras the one with the highest depth renders (the first enabled on a tie).
+class Camera : public Component {
+ public:
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000;
+  float depth = 0;
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+
+  // The camera that renders this frame, or null.
+  static Camera* main();
+  Matrix4 viewMatrix() const;
+  Matrix4 projectionMatrix(float aspect) const;
+  // World point to screen pixels (x right, y up, origin bottom left); z is the distance
+  // in front of the camera (negative behind it).
+  Vector3 worldToScreenPoint(Vector3 world, float screenWidth, float screenHeight) const;
+
+ protected:
+  void onActiveChanged(bool active) override;
+};
+
+// World-space text ("x3" on a gate, "-5" on a wall), laid out in the object's xy plane,
+// centred on it, `characterSize` world units per em.
+class TextLabel : public Component {
+ public:
+  std::string text;
+  Color color = Color::white();
+  float characterSize = 1;
+
+  void setText(std::string t) { text = std::move(t); }
+
+ protected:
+  void onActiveChanged(bool active) override;
+};
+
+// The sun: light travels along the object's forward axis.
+class DirectionalLight : public Component {
+ public:
+  Color color = Color::white();
+  float intensity = 1;
+  float ambient = 0.35f;
+
+ protected:
+  void onActiveChanged(bool active) override;
+};
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#include "engine/render/render_module.h"
+
+#include "engine/anim/particles.h"
+#include "engine/object.h"
+#include "engine/render/active_list.h"
+#include "engine/render/components.h"
+#include "engine/ui/ui_module.h"
+
+namespace engine {
+
+const render::DrawList& RenderModule::buildDrawList(int screenWidth, int screenHeight) {
+  list_.clear();
+  addWorld(float(screenWidth) / float(std::max(1, screenHeight)));
+  appendParticles(list_);
+  ui::appendUi(list_, screenWidth, screenHeight);
+  return list_;
+}
+
+void RenderModule::onRender() {
+  if (!sink_) return;
+  const InputState& input = InputState::current();
+  sink_(buildDrawList(input.screenWidth(), input.screenHeight()));
+}
+
+void RenderModule::addWorld(float aspect) {
+  Camera* camera = Camera::main();
+  if (!camera) return;
+  list_.hasCamera = true;
+  list_.camera.view = camera->viewMatrix();
+  list_.camera.projection = camera->projectionMatrix(aspect);
+  list_.camera.position = camera->transform().position();
+  list_.camera.background = camera->backgroundColor;
+  const auto& lights = ActiveList<DirectionalLight>::instance().items();
+  if (!lights.empty()) {
+    const DirectionalLight& sun = *lights.front();
+    list_.light.direction = sun.transform().forward();
+    list_.light.color = Color(sun.color.r * sun.intensity, sun.color.g * sun.intensity,
+                              sun.color.b * sun.intensity);
+    list_.light.ambient = sun.ambient;
+  }
+  for (MeshRenderer* r : ActiveList<MeshRenderer>::instance().items()) {
+    const Material* m = r->sharedMaterial();
+    bool unlit = m && m->unlit, transparent = m && m->transparent;
+    list_.batch(r->mesh, unlit, transparent)
+        .instances.push_back({r->transform().localToWorld(), r->effectiveColor()});
+  }
+  for (TextLabel* label : ActiveList<TextLabel>::instance().items())
+    if (!label->text.empty())
+      list_.texts.push_back(
+          {label->text, label->transform().localToWorld(), label->color, label->characterSize});
+}
+
+}  // namespace engine

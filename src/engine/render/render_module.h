@@ -1,0 +1,29 @@
+#pragma once
+// Turns the scene into a DrawList at the end of every frame and hands it to the sink a
+// window backend installed. Headless runs have no sink and build nothing, unless a test
+// asks for the list itself.
+#include <functional>
+
+#include "engine/render/draw_list.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+class RenderModule : public EngineModule {
+ public:
+  using Sink = std::function<void(const render::DrawList&)>;
+
+  void setSink(Sink sink) { sink_ = std::move(sink); }
+  // The frame as it would be drawn on a screen of this size in pixels.
+  const render::DrawList& buildDrawList(int screenWidth, int screenHeight);
+  const render::DrawList& drawList() const { return list_; }
+
+  void onRender() override;
+
+ private:
+  void addWorld(float aspect);
+  render::DrawList list_;
+  Sink sink_;
+};
+
+}  // namespace engine
