@@ -1,0 +1,189 @@
+#include "engine/backend/sdl/backend.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "engine/audio/audio.h"
+#include "engine/input/input.h"
+#include "engine/log.h"
+#include "engine/render/modules.h"
+#include "engine/render/render_module.h"
+
+namespace engine::sdl {
+
+KeyCode keyFromSdl(SDL_Keycode key) {
+  if (key >= SDLK_0 && key <= SDLK_9) return KeyCode(int(KeyCode::Alpha0) + (key - SDLK_0));
+  if (key >= SDLK_a && key <= SDLK_z) return KeyCode(int(KeyCode::A) + (key - SDLK_a));
+  static const std::pair<SDL_Keycode, KeyCode> table[] = {{SDLK_SPACE, KeyCode::Space},
+                                                          {SDLK_RETURN, KeyCode::Return},
+                                                          {SDLK_KP_ENTER, KeyCode::Return},
+                                                          {SDLK_ESCAPE, KeyCode::Escape},
+                                                          {SDLK_TAB, KeyCode::Tab},
+                                                          {SDLK_BACKSPACE, KeyCode::Backspace},
+                                                          {SDLK_BACKQUOTE, KeyCode::BackQuote},
+                                                          {SDLK_UP, KeyCode::UpArrow},
+                                                          {SDLK_DOWN, KeyCode::DownArrow},
+                                                          {SDLK_LEFT, KeyCode::LeftArrow},
+                                                          {SDLK_RIGHT, KeyCode::RightArrow},
+                                                          {SDLK_DELETE, KeyCode::Delete},
+                                                          {SDLK_HOME, KeyCode::Home},
+                                                          {SDLK_END, KeyCode::End},
+                                                          {SDLK_PAGEUP, KeyCode::PageUp},
+                                                          {SDLK_PAGEDOWN, KeyCode::PageDown},
+                                                          {SDLK_LSHIFT, KeyCode::LeftShift},
+                                                          {SDLK_RSHIFT, KeyCode::RightShift},
+                                                          {SDLK_LCTRL, KeyCode::LeftControl},
+                                                          {SDLK_RCTRL, KeyCode::RightControl},
+                                                          {SDLK_F1, KeyCode::F1}};
+  for (auto [sdl, code] : table)
+    if (sdl == key) return code;
+  return KeyCode::None;
+}
+
+WindowBackend::WindowBackend(const BackendOptions& options)
+    : window_(std::make_unique<Window>(options.window)) {
+  if (options.audio) audio_ = std::make_unique<AudioDevice>();
+}
+
+WindowBackend::~WindowBackend() {
+  if (attached_)
+    if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
+}
+
+void WindowBackend::attach(Runtime& runtime) {
+  addPresentationModules(runtime);
+  runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) {
+    window_->draw(list);
+    drewThisFrame_ = true;
+  });
+  attached_ = &runtime;
+  updateScreenSize();
+}
+
+void WindowBackend::updateScreenSize() {
+  InputState::current().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
+}
+
+bool WindowBackend::pumpEvents(Runtime& runtime) {
+  InputState& input = InputState::current();
+  // Touch and mouse positions become screen pixels with y up, as the game reads them.
+  float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
+  float scale = window_->pixelScale();
+  auto mouse = [&](int x, int y) { return Vector2(float(x) * scale, h - float(y) * scale); };
+  return window_->pollEvents([&](const SDL_Event& e, bool captured) {
+    switch (e.type) {
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        if (captured) break;
+        int id = int(e.tfinger.fingerId & 0x3fffffff) + 1;  // 0 is the mouse's finger
+        Vector2 p{e.tfinger.x * w, (1 - e.tfinger.y) * h};
+        if (e.type == SDL_FINGERDOWN)
+          input.fingerDown(id, p);
+        else if (e.type == SDL_FINGERMOTION)
+          input.fingerMove(id, p);
+        else
+          input.fingerUp(id, p);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (!captured && e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          input.mouseDown(mouse(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEBUTTONUP:
+        // Released even over the GUI, so the finger never sticks.
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          input.mouseUp(mouse(e.button.x, e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID) input.mouseMove(mouse(e.motion.x, e.motion.y));
+        break;
+      case SDL_KEYDOWN:
+        if (!captured && !e.key.repeat)
+          if (KeyCode k = keyFromSdl(e.key.keysym.sym); k != KeyCode::None) input.keyDown(k);
+        break;
+      case SDL_KEYUP:
+        if (KeyCode k = keyFromSdl(e.key.keysym.sym); k != KeyCode::None) input.keyUp(k);
+        break;
+      case SDL_TEXTINPUT:
+        if (!captured) input.text(e.text.text);
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            updateScreenSize();
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+          case SDL_WINDOWEVENT_FOCUS_LOST: {
+            InputEvent focus;
+            focus.type = InputEvent::Type::Focus;
+            focus.value = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+            input.push(focus);
+            break;
+          }
+          case SDL_WINDOWEVENT_MINIMIZED:
+          case SDL_WINDOWEVENT_RESTORED: {
+            InputEvent pause;
+            pause.type = InputEvent::Type::Pause;
+            pause.value = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
+            input.push(pause);
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }) && !runtime.quitRequested();
+}
+
+bool WindowBackend::frame(Runtime& runtime, float dt) {
+  if (attached_ != &runtime) attach(runtime);
+  bool running = pumpEvents(runtime);
+  drewThisFrame_ = false;
+  runtime.frame(dt);
+  // A runtime without a render module still shows the GUI over a cleared screen.
+  if (!drewThisFrame_) window_->draw(render::DrawList{});
+  return running && !runtime.quitRequested();
+}
+
+int WindowBackend::loop(Runtime& runtime, int frames, const std::string& screenshotPath) {
+  int count = 0;
+  if (frames > 0) {
+    for (; count < frames; ++count) {
+      bool running = frame(runtime, 1.0f / 60.0f);
+      bool last = count + 1 == frames || !running;
+      if (last && !screenshotPath.empty()) {
+        window_->saveScreenshot(screenshotPath);
+        Log::instance().info(
+            fmt::format("screenshot: {} after {} frames", screenshotPath, count + 1));
+      }
+      window_->present();
+      if (!running) return count + 1;
+    }
+    return count;
+  }
+  Uint64 last = SDL_GetPerformanceCounter();
+  float dt = 1.0f / 60.0f;
+  while (frame(runtime, dt)) {
+    window_->present();
+    ++count;
+    Uint64 now = SDL_GetPerformanceCounter();
+    dt = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
+    last = now;
+  }
+  return count + 1;
+}
+
+int WindowBackend::run(Runtime& runtime, int frames, const std::string& screenshotPath,
+                       const BackendOptions& options) {
+  BackendOptions o = options;
+  if (frames > 0) o.window.vsync = false;  // screenshot runs go as fast as they can
+  WindowBackend backend(o);
+  return backend.loop(runtime, frames, screenshotPath);
+}
+
+}  // namespace engine::sdl

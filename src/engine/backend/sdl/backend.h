@@ -1,0 +1,61 @@
+#pragma once
+// Runs a runtime in a real window: SDL events become the core's input (fingers are
+// touches, the left mouse button is one finger, keys and text), the render module draws
+// into the window, the audio module plays through the device, and the GUI hook (the
+// console) is drawn last with Dear ImGui, which takes the input it wants.
+//
+//   engine::sdl::WindowBackend::run(runtime, 0, "");              // play until closed
+//   engine::sdl::WindowBackend::run(runtime, 120, "shot.png");     // 120 frames, then a PNG
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/backend/sdl/audio_device.h"
+#include "engine/backend/sdl/window.h"
+#include "engine/runtime.h"
+
+namespace engine::sdl {
+
+struct BackendOptions {
+  WindowOptions window;
+  bool audio = true;
+};
+
+class WindowBackend {
+ public:
+  // Throws std::runtime_error when no window can be opened (see Window).
+  explicit WindowBackend(const BackendOptions& options = {});
+  ~WindowBackend();
+
+  // Installs the presentation modules on the runtime and connects them to this window.
+  void attach(Runtime& runtime);
+  void setGuiHook(std::function<void()> hook) { window_->setGuiHook(std::move(hook)); }
+
+  // Hands pending SDL events to the runtime's input; false once the window was closed.
+  bool pumpEvents(Runtime& runtime);
+  // One frame: events, runtime.frame(dt) (which draws), then the buffer swap. False when
+  // the game should stop (window closed or the game asked to quit).
+  bool frame(Runtime& runtime, float dt);
+
+  // frames <= 0: real-time frames until quit. frames > 0: that many frames of a fixed
+  // 1/60 s (deterministic), then the last frame is written to `screenshotPath` if given.
+  // Returns the number of frames run.
+  int loop(Runtime& runtime, int frames, const std::string& screenshotPath);
+  static int run(Runtime& runtime, int frames, const std::string& screenshotPath,
+                 const BackendOptions& options = {});
+
+  Window& window() { return *window_; }
+  AudioDevice* audio() { return audio_.get(); }
+
+ private:
+  void updateScreenSize();
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<AudioDevice> audio_;
+  Runtime* attached_ = nullptr;
+  bool drewThisFrame_ = false;
+};
+
+// SDL key to the core's key code (KeyCode::None for keys the game does not know).
+KeyCode keyFromSdl(SDL_Keycode key);
+
+}  // namespace engine::sdl
