@@ -108,6 +108,8 @@ TerminalPrinter::TerminalPrinter(std::FILE* out, bool ansi) : out_(out), ansi_(a
   });
 }
 
-TerminalPrinter::~TerminalPrinter() { Log::instance().unsubscribe(id_); }
+TerminalPrinter::~TerminalPrinter() {
+  Log::instance().unsubscribe(id_);
+}
 
 }  // namespace engine

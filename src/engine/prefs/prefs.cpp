@@ -16,12 +16,16 @@ std::string MemoryPreferenceStore::getString(std::string_view key) {
 void MemoryPreferenceStore::setString(std::string_view key, std::string_view value) {
   values_.insert_or_assign(std::string(key), std::string(value));
 }
-bool MemoryPreferenceStore::hasKey(std::string_view key) { return values_.contains(key); }
+bool MemoryPreferenceStore::hasKey(std::string_view key) {
+  return values_.contains(key);
+}
 void MemoryPreferenceStore::deleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
 }
-void MemoryPreferenceStore::deleteAll() { values_.clear(); }
+void MemoryPreferenceStore::deleteAll() {
+  values_.clear();
+}
 std::vector<std::string> MemoryPreferenceStore::keys() {
   std::vector<std::string> out;
   for (auto& [key, value] : values_) out.push_back(key);
@@ -148,7 +152,9 @@ void SqlitePreferenceStore::deleteKey(std::string_view key) {
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("delete");
 }
 
-void SqlitePreferenceStore::deleteAll() { exec("DELETE FROM prefs"); }
+void SqlitePreferenceStore::deleteAll() {
+  exec("DELETE FROM prefs");
+}
 
 std::vector<std::string> SqlitePreferenceStore::keys() {
   sqlite3_stmt* stmt = prepare("SELECT key FROM prefs ORDER BY key");
@@ -179,7 +185,9 @@ std::unique_ptr<PreferenceStore>& installedStore() {
 }
 }  // namespace
 
-PreferenceStore& Prefs::store() { return *installedStore(); }
+PreferenceStore& Prefs::store() {
+  return *installedStore();
+}
 void Prefs::install(std::unique_ptr<PreferenceStore> store) {
   installedStore() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
 }

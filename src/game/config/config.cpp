@@ -1,0 +1,257 @@
+#include "game/config/config.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "engine/random.h"
+#include "game/config/json_fields.h"
+
+namespace game {
+
+template <>
+struct JsonFields<GameSettings> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("playerDataKey", &GameSettings::playerDataKey, false));
+};
+template <>
+struct JsonFields<LevelStorage> {
+  static constexpr auto fields = std::make_tuple(jsonField("Levels", &LevelStorage::Levels));
+};
+template <>
+struct JsonFields<ResourceStorage> {
+  static constexpr auto fields = std::make_tuple(
+      jsonField("UiSimpleStoreItemTemplate", &ResourceStorage::UiSimpleStoreItemTemplate),
+      jsonField("UiPremiumStoreItemTemplate", &ResourceStorage::UiPremiumStoreItemTemplate));
+};
+template <>
+struct JsonFields<SimpleStoreItem> {
+  static constexpr auto fields = std::make_tuple(
+      jsonField("Idkey", &SimpleStoreItem::Idkey), jsonField("isSold", &SimpleStoreItem::isSold),
+      jsonField("IconImage", &SimpleStoreItem::IconImage),
+      jsonField("template", &SimpleStoreItem::template_));
+};
+template <>
+struct JsonFields<PremiumStoreItem> {
+  static constexpr auto fields = std::make_tuple(
+      jsonField("Idkey", &PremiumStoreItem::Idkey), jsonField("isSold", &PremiumStoreItem::isSold),
+      jsonField("price", &PremiumStoreItem::price, 0, 1e9),
+      jsonField("IconImage", &PremiumStoreItem::IconImage),
+      jsonField("template", &PremiumStoreItem::template_));
+};
+template <>
+struct JsonFields<StoreCatalog> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("catalogPrice", &StoreCatalog::catalogPrice, 0, 1e9),
+                      jsonField("items", &StoreCatalog::items));
+};
+template <>
+struct JsonFields<PremiumCatalog> {
+  static constexpr auto fields = std::make_tuple(jsonField("items", &PremiumCatalog::items));
+};
+template <>
+struct JsonFields<StoreCatalogStorage> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("SimpleStoreCatalog", &StoreCatalogStorage::SimpleStoreCatalog),
+                      jsonField("PremiumStoreCatalog", &StoreCatalogStorage::PremiumStoreCatalog));
+};
+template <>
+struct JsonFields<AdsSettings> {
+  static constexpr auto fields = std::make_tuple(
+      jsonField("LevelCompleteMoneyReward", &AdsSettings::LevelCompleteMoneyReward),
+      jsonField("LeveleCompleteRewardMultiply", &AdsSettings::LeveleCompleteRewardMultiply),
+      jsonField("StoreMoneyReward", &AdsSettings::StoreMoneyReward));
+};
+template <>
+struct JsonFields<AudioSettings> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("soundFXList", &AudioSettings::soundFXList),
+                      jsonField("mainThemeMusic", &AudioSettings::mainThemeMusic),
+                      jsonField("fadeInTime", &AudioSettings::fadeInTime, 0, 1e9),
+                      jsonField("fadeInVolume", &AudioSettings::fadeInVolume, 0, 1),
+                      jsonField("fadeOutTime", &AudioSettings::fadeOutTime, 0, 1e9),
+                      jsonField("fadeOutVolume", &AudioSettings::fadeOutVolume, 0, 1),
+                      jsonField("winMusic", &AudioSettings::winMusic),
+                      jsonField("failMusic", &AudioSettings::failMusic));
+};
+template <>
+struct JsonFields<IdentifiersSet> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("banner", &IdentifiersSet::banner),
+                      jsonField("interstitial", &IdentifiersSet::interstitial),
+                      jsonField("rewarded", &IdentifiersSet::rewarded));
+};
+template <>
+struct JsonFields<GoogleAdMobSettings> {
+  static constexpr auto fields = std::make_tuple(
+      jsonField("androidIdentifiersSet", &GoogleAdMobSettings::androidIdentifiersSet),
+      jsonField("iOSIdentifiersSet", &GoogleAdMobSettings::iOSIdentifiersSet),
+      jsonField("useTestIdentifiersInstead", &GoogleAdMobSettings::useTestIdentifiersInstead,
+                false));
+};
+template <>
+struct JsonFields<ServicesSettings> {
+  static constexpr auto fields =
+      std::make_tuple(jsonField("googleAdMobSettings", &ServicesSettings::googleAdMobSettings));
+};
+
+namespace {
+
+std::string& assetsDirectorySlot() {
+  static std::string directory = [] {
+    const char* env = std::getenv("PANROLL_ASSETS");
+    return std::string(env && *env ? env : PANROLL_ASSETS_DIR);
+  }();
+  return directory;
+}
+
+nlohmann::json readJsonFile(const std::string& assetPath) {
+  std::filesystem::path file = std::filesystem::path(assetsDirectory()) / assetPath;
+  std::ifstream in(file);
+  if (!in) throw ConfigError(assetPath + ": cannot open " + file.string());
+  try {
+    return nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& error) {
+    throw ConfigError(assetPath + ": not valid JSON: " + error.what());
+  }
+}
+
+bool isRootAsset(const nlohmann::json& doc) {
+  return doc.is_object() && doc.value("type", "") == "RootConfig";
+}
+
+// Sections are assets of their own, shared by every root that names them.
+template <class Section>
+std::shared_ptr<Section> loadSection(const nlohmann::json& root, const char* field,
+                                     const JsonWhere& rootWhere) {
+  JsonWhere where = rootWhere / field;
+  auto it = root.find(field);
+  if (it == root.end() || !it->is_string()) where.fail("expected the path of a section asset");
+  std::string path = it->get<std::string>();
+  static std::map<std::string, std::weak_ptr<Section>> cache;
+  std::string key = assetsDirectory() + "\n" + path;
+  if (auto cached = cache[key].lock()) return cached;
+  nlohmann::json doc;
+  try {
+    doc = readJsonFile(path);
+  } catch (const ConfigError& error) {
+    where.fail(error.what());
+  }
+  auto section = std::make_shared<Section>();
+  readJson(doc, *section, JsonWhere{path, ""});
+  section->assetPath = path;
+  cache[key] = section;
+  return section;
+}
+
+std::map<std::string, std::shared_ptr<RootConfig>>& loadedRoots() {
+  static std::map<std::string, std::shared_ptr<RootConfig>> roots;
+  return roots;
+}
+
+std::shared_ptr<RootConfig>& rootInUse() {
+  static std::shared_ptr<RootConfig> root;
+  return root;
+}
+
+}  // namespace
+
+std::string ConfigManager::path;
+
+std::string assetsDirectory() {
+  return assetsDirectorySlot();
+}
+void setAssetsDirectory(std::string directory) {
+  assetsDirectorySlot() = std::move(directory);
+  RootConfig::Unload();
+}
+
+const AudioClipPath* AudioSettings::GetAudioClip(const std::vector<AudioClipPath>& audioClips,
+                                                 int index, int lengthOffset) {
+  if (audioClips.empty()) return nullptr;
+  int count = static_cast<int>(audioClips.size());
+  if (index < 0) {
+    index = engine::Random::Range(0, count - lengthOffset);
+  } else {
+    index = std::clamp(index, 0, count - 1);
+  }
+  return &audioClips[static_cast<size_t>(index)];
+}
+
+std::shared_ptr<RootConfig> RootConfig::load(const std::string& assetPath) {
+  auto& roots = loadedRoots();
+  if (auto it = roots.find(assetPath); it != roots.end()) return it->second;
+  nlohmann::json doc = readJsonFile(assetPath);
+  JsonWhere where{assetPath, ""};
+  if (!isRootAsset(doc)) where.fail("type: expected \"RootConfig\"");
+  auto root = std::make_shared<RootConfig>();
+  root->assetPath = assetPath;
+  if (auto it = doc.find("isDefault"); it != doc.end())
+    readJson(*it, root->isDefault, where / "isDefault");
+  root->gameSettings = loadSection<GameSettings>(doc, "gameSettings", where);
+  root->levelStorage = loadSection<LevelStorage>(doc, "levelStorage", where);
+  root->resourceStorage = loadSection<ResourceStorage>(doc, "resourceStorage", where);
+  root->storeCatalogStorage = loadSection<StoreCatalogStorage>(doc, "storeCatalogStorage", where);
+  root->adsSettings = loadSection<AdsSettings>(doc, "adsSettings", where);
+  root->audioSettings = loadSection<AudioSettings>(doc, "audioSettings", where);
+  root->servicesSettings = loadSection<ServicesSettings>(doc, "servicesSettings", where);
+  roots[assetPath] = root;
+  return root;
+}
+
+RootConfig& RootConfig::Instance() {
+  if (!rootInUse()) Initialize();
+  return *rootInUse();
+}
+
+void RootConfig::Initialize() {
+  rootInUse() = ConfigManager::Initialize();
+}
+
+void RootConfig::Unload() {
+  rootInUse().reset();
+  loadedRoots().clear();
+}
+
+std::vector<std::shared_ptr<RootConfig>> ConfigManager::GetAllCatalogs() {
+  namespace fs = std::filesystem;
+  fs::path base = fs::path(assetsDirectory()) / path;
+  std::vector<std::string> candidates;
+  std::error_code ec;
+  if (fs::is_directory(base, ec)) {
+    for (auto& entry : fs::recursive_directory_iterator(base, ec)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".json") {
+        candidates.push_back(fs::relative(entry.path(), assetsDirectory()).generic_string());
+      }
+    }
+  }
+  std::sort(candidates.begin(), candidates.end());
+  std::vector<std::shared_ptr<RootConfig>> out;
+  for (const auto& candidate : candidates) {
+    if (loadedRoots().count(candidate) || isRootAsset(readJsonFile(candidate))) {
+      out.push_back(RootConfig::load(candidate));
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<RootConfig> ConfigManager::Initialize() {
+  auto roots = GetAllCatalogs();
+  if (roots.empty()) {
+    throw ConfigError("no RootConfig asset under '" +
+                      (std::filesystem::path(assetsDirectory()) / path).string() + "'");
+  }
+  for (auto& root : roots) {
+    if (root->isDefault) return root;
+  }
+  return roots.front();
+}
+
+void ConfigManager::SetDefaultCatalog(RootConfig& config) {
+  for (auto& root : GetAllCatalogs()) root->isDefault = false;
+  config.isDefault = true;
+}
+
+}  // namespace game

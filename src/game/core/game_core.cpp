@@ -1,0 +1,64 @@
+#include "game/core/game_core.h"
+
+#include "engine/component_type.h"
+#include "engine/time.h"
+#include "game/config/config.h"
+#include "game/core/startup_systems.h"
+#include "game/data/data_storage_systems.h"
+#include "game/flow/level_systems.h"
+#include "game/input/input_systems.h"
+#include "game/ui/views.h"
+
+namespace game {
+
+ENGINE_COMPONENT(GameCore);
+
+ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
+  add<InitializeGameSystem>(contexts);
+  add<InitializeStaticUiElementSystem>(contexts);
+  add<PlayerDataLoadFailedSystem>(contexts);
+  add<PlayerDataLoadCompleteSystem>(contexts);
+}
+
+GameCoreSystems::GameCoreSystems(Contexts& contexts) {
+  add<DataStorageGroupSystems>(contexts);
+  add<EditorInputSystem>(contexts);
+  add<InputGroupSystems>(contexts);
+  add<ApplicationStartGroupSystems>(contexts);
+  add<GameLoopGroupSystems>(contexts);
+  // Right after the game loop, so that completing a level pays in the same frame.
+  add<GiveMoneyRewardToPlayerSystem>(contexts);
+  add<GameEventSystems>(contexts);
+  add<GameCleanupSystems>(contexts);
+}
+
+void GameCore::Awake() {
+  engine::Time::setTargetFrameRate(60);
+  RootConfig::Initialize();
+  _contexts = &Contexts::sharedInstance();
+  _gameCoreSystems = std::make_unique<GameCoreSystems>(*_contexts);
+}
+
+void GameCore::Start() {
+  _gameCoreSystems->initialize();
+}
+
+void GameCore::Update() {
+  _gameCoreSystems->execute();
+  _gameCoreSystems->cleanup();
+}
+
+void GameCore::OnDestroy() {
+  if (_gameCoreSystems) _gameCoreSystems->tearDown();
+  _gameCoreSystems.reset();
+}
+
+void GameCore::OnApplicationFocus(bool focused) {
+  _contexts->analytic.createEntity()->AddApplicationFocusEvent(focused);
+}
+
+void GameCore::OnApplicationPause(bool paused) {
+  _contexts->analytic.createEntity()->AddApplicationPauseEvent(paused);
+}
+
+}  // namespace game

@@ -1,0 +1,60 @@
+#include "game/core/startup_systems.h"
+
+#include "game/config/config.h"
+#include "game/config/dbg.h"
+
+namespace game {
+
+InitializeGameSystem::InitializeGameSystem(Contexts& contexts) : contexts_(contexts) {
+  contexts.state.isStaticAppState(true);
+  GameContext& game = contexts.game;
+  game.isStaticCurrentGameLevel(true);
+  game.isStaticCurrentGame(true);
+  game.isStaticCurrentPlayerData(true);
+  game.isStaticAdsCompleteLevelReward(true);
+  game.isStaticAdsPartStoreItemReward(true);
+  game.isStaticAdsRevivalReward(true);
+  game.isStaticAdsStoreReward(true);
+  game.isStaticStoreSimpleCatalog(true);
+  game.isStaticStorePremiumCatalog(true);
+}
+
+void InitializeGameSystem::StartLoadPlayerData() {
+  GameEntity* player = contexts_.game.currentPlayerDataEntity();
+  player->AddDataKey(RootConfig::Instance().gameSettings->playerDataKey);
+  player->systemTriggerLoadData(true);
+}
+
+PlayerDataLoadFailedSystem::PlayerDataLoadFailedSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDataFailed()) {}
+
+void PlayerDataLoadFailedSystem::act(std::vector<GameEntity*>& entities) {
+  for (GameEntity* player : entities) {
+    player->AddPlayerTotalScore(0);
+    player->AddPlayerGameLevel(0);
+    player->AddPlayerMoney(0);
+    player->systemTriggerSaveData(true);
+    player->systemTriggerLoadingDatasuccessful(true);
+    Dbg::Log("Созданны новые данные игрока");
+  }
+}
+
+PlayerDataLoadCompleteSystem::PlayerDataLoadCompleteSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDatasuccessful()),
+      contexts_(contexts) {}
+
+void PlayerDataLoadCompleteSystem::act(std::vector<GameEntity*>&) {
+  // A record from elsewhere may lack a member; later steps read all three unchecked.
+  GameEntity* player = contexts_.game.currentPlayerDataEntity();
+  if (!player->hasPlayerTotalScore() || !player->hasPlayerGameLevel() ||
+      !player->hasPlayerMoney()) {
+    if (!player->hasPlayerTotalScore()) player->AddPlayerTotalScore(0);
+    if (!player->hasPlayerGameLevel()) player->AddPlayerGameLevel(0);
+    if (!player->hasPlayerMoney()) player->AddPlayerMoney(0);
+    player->systemTriggerSaveData(true);
+  }
+  contexts_.state.appStateEntity()->transitionMainMenu(true);
+  contexts_.game.currentGameLevelEntity()->AddLevelLoadRequest(false);
+}
+
+}  // namespace game

@@ -1,0 +1,91 @@
+#include "game/flow/level_systems.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "engine/prefab.h"
+#include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/config/config.h"
+#include "game/config/dbg.h"
+#include "game/flow/state_transition_systems.h"
+#include "game/level/shared_state.h"
+
+namespace game {
+
+LoadGameLevelSystem::LoadGameLevelSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LevelLoadRequest()),
+      contexts_(contexts) {}
+
+void LoadGameLevelSystem::act(std::vector<GameEntity*>&) {
+  GameContext& game = contexts_.game;
+  GameEntity* level = game.currentGameLevelEntity();
+  level->ReplaceLevelScore(0);
+  if (level->hasLevelObject()) {
+    if (engine::GameObject* old = level->levelObject().value.get()) old->scene().destroy(*old);
+  }
+  if (!level->hasLevelIndex()) level->AddLevelIndex(0);
+
+  int index = level->levelIndex().value;
+  const auto& levels = RootConfig::Instance().levelStorage->Levels;
+  const int count = static_cast<int>(levels.size());
+  const int playerLevel = game.currentPlayerDataEntity()->playerGameLevel().value;
+  const bool advance = level->levelLoadRequest().value;
+  if (advance) index = playerLevel < count ? playerLevel : engine::Random::Range(0, count);
+  if (index < 0 || index >= count) {
+    throw std::out_of_range(fmt::format(
+        "LoadGameLevelSystem: level index {} is outside the {} configured levels", index, count));
+  }
+
+  auto prefab =
+      engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
+  engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
+
+  WorldMove::isStartMoving = false;
+  ScoreCounter::isFinish = false;
+  ScoreCounter::score = 1;
+  engine::Time::setTimeScale(LevelTimeScale::kPlay);
+
+  level->ReplaceLevelObject(engine::Handle<engine::GameObject>(clone));
+  level->ReplaceLevelIndex(index);
+  level->RemoveLevelLoadRequest();
+  Dbg::LogYellow(fmt::format("Уровень: {0} с индексом: {1} загружен. Player level = {2}",
+                             prefab->name(), index, playerLevel));
+}
+
+RestartGameLevelSystem::RestartGameLevelSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LevelRestartRequest()),
+      contexts_(contexts) {}
+
+void RestartGameLevelSystem::act(std::vector<GameEntity*>& entities) {
+  for (size_t i = 0; i < entities.size(); ++i) {
+    GameEntity* level = contexts_.game.currentGameLevelEntity();
+    level->ReplaceLevelScore(0);
+    level->ReplaceLevelLoadRequest(false);
+    Dbg::LogYellow(fmt::format("Уровень с индексом: {0}  перезагружен", level->levelIndex().value));
+  }
+}
+
+GiveMoneyRewardToPlayerSystem::GiveMoneyRewardToPlayerSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::MoneyRewardRequest()),
+      contexts_(contexts) {}
+
+void GiveMoneyRewardToPlayerSystem::act(std::vector<GameEntity*>& entities) {
+  GameEntity* player = contexts_.game.currentPlayerDataEntity();
+  for (GameEntity* entity : entities) {
+    player->ReplacePlayerMoney(player->playerMoney().value + entity->moneyReward().value);
+    player->systemTriggerSaveData(true);
+  }
+}
+
+GameLoopGroupSystems::GameLoopGroupSystems(Contexts& contexts) {
+  add<GameLoopExecuteSystem>(contexts);
+  add<GameStateTransitionGroupSystems>(contexts);
+  add<LoadGameLevelSystem>(contexts);
+  add<RestartGameLevelSystem>(contexts);
+}
+
+}  // namespace game

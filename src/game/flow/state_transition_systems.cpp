@@ -1,0 +1,89 @@
+#include "game/flow/state_transition_systems.h"
+
+#include <fmt/format.h>
+
+#include "game/config/dbg.h"
+#include "game/flow/publisher_analytics.h"
+#include "game/level/shared_state.h"
+
+namespace game {
+
+StateTransitionSystem::StateTransitionSystem(Contexts& contexts, const ecs::Matcher& flag)
+    : ecs::ReactiveSystem<StateEntity>(contexts.state, flag), contexts_(contexts) {}
+
+StartGameTransitionListenerSystem::StartGameTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::Game()) {}
+
+void StartGameTransitionListenerSystem::transition() {
+  GameContext& game = contexts_.game;
+  PublisherAnalytics::OnGameStarted(game.currentPlayerDataEntity()->playerGameLevel().value + 1);
+  game.currentGameEntity()->isGameStarted(true);
+}
+
+VictoryTransitionListenerSystem::VictoryTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::Victory()) {}
+
+void VictoryTransitionListenerSystem::transition() {
+  GameContext& game = contexts_.game;
+  game.currentGameEntity()->isGameStarted(false);
+  GameEntity* player = game.currentPlayerDataEntity();
+  player->ReplacePlayerGameLevel(player->playerGameLevel().value + 1);
+  player->systemTriggerSaveData(true);
+  const int score = ScoreCounter::score;
+  GameEntity* level = game.currentGameLevelEntity();
+  level->ReplaceMoneyReward(score);
+  level->ReplaceLevelScore(score);
+  player->ReplacePlayerTotalScore(player->playerTotalScore().value + score);
+  PublisherAnalytics::OnGameFinished(true, static_cast<float>(level->levelScore().value));
+  Dbg::LogYellow("Победа");
+}
+
+DefeatTransitionListenerSystem::DefeatTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::Defeat()) {}
+
+void DefeatTransitionListenerSystem::transition() {
+  contexts_.game.currentGameEntity()->isGameStarted(false);
+  PublisherAnalytics::OnGameFinished(false, 0.0f);
+  Dbg::LogYellow("Поражение");
+}
+
+RestartLevelTransitionListenerSystem::RestartLevelTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::RestartLevel()) {}
+
+void RestartLevelTransitionListenerSystem::transition() {
+  GameContext& game = contexts_.game;
+  GameEntity* level = game.currentGameLevelEntity();
+  Dbg::LogYellow(fmt::format("Перезагрузка уровня: {0}", level->levelIndex().value));
+  level->isLevelRestartRequest(true);
+  game.currentGameEntity()->isGameStarted(false);
+  contexts_.state.appStateEntity()->transitionMainMenu(true);
+}
+
+CompleteLevelTransitionListenerSystem::CompleteLevelTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::CompleteLevelAndGetReward()) {}
+
+void CompleteLevelTransitionListenerSystem::transition() {
+  GameEntity* level = contexts_.game.currentGameLevelEntity();
+  const int reward = level->moneyReward().value;
+  level->isMoneyRewardRequest(true);
+  level->AddLevelLoadRequest(true);
+  contexts_.state.appStateEntity()->transitionMainMenu(true);
+  Dbg::LogYellow(fmt::format("Завершение миссии и получение награды: {0}", reward));
+}
+
+StoreTransitionListenerSystem::StoreTransitionListenerSystem(Contexts& contexts)
+    : StateTransitionSystem(contexts, StateMatcher::Store()) {}
+
+GameStateTransitionGroupSystems::GameStateTransitionGroupSystems(Contexts& contexts) {
+  add<StartGameTransitionListenerSystem>(contexts);
+  add<VictoryTransitionListenerSystem>(contexts);
+  add<DefeatTransitionListenerSystem>(contexts);
+  add<RestartLevelTransitionListenerSystem>(contexts);
+  add<CompleteLevelTransitionListenerSystem>(contexts);
+  // The ad reward result systems take their place here when the ads are built.
+  add<StoreTransitionListenerSystem>(contexts);
+  add<StateEventSystems>(contexts);
+  add<StateCleanupSystems>(contexts);
+}
+
+}  // namespace game

@@ -1,0 +1,103 @@
+#include "game/ui/views.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+#include "engine/component_type.h"
+#include "engine/object.h"
+
+namespace game {
+
+ENGINE_COMPONENT(UiMainMenuScreen);
+ENGINE_COMPONENT(UiGameScreen);
+ENGINE_COMPONENT(UiVictoryScreen, ENGINE_FIELD(audioSource));
+ENGINE_COMPONENT(UiDefeatScreen, ENGINE_FIELD(audioSource));
+ENGINE_COMPONENT(UiLevelProgressView, ENGINE_FIELD(slider));
+ENGINE_COMPONENT(UiLevelResultView, ENGINE_FIELD(levelResultTextField),
+                 ENGINE_FIELD(levelMoneyRewardTextField));
+ENGINE_COMPONENT(UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+
+namespace {
+template <class T>
+T& required(const engine::Handle<T>& handle, const engine::Component& owner, const char* field) {
+  if (!handle) {
+    throw std::runtime_error("view on '" + owner.gameObject().path() + "': '" + field +
+                             "' is not set");
+  }
+  return *handle;
+}
+}  // namespace
+
+void UIViewElement::Awake() {
+  Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
+}
+
+void UIScreen::Start() {
+  gameObject().setActive(false);
+}
+
+void UIScreen::OnDestroy() {
+  if (currentOpenScreen == this) currentOpenScreen = nullptr;
+}
+
+void UIScreen::Open() {
+  if (currentOpenScreen) currentOpenScreen->gameObject().setActive(false);
+  gameObject().setActive(true);
+  currentOpenScreen = this;
+}
+
+void UiVictoryScreen::OnVictory(StateEntity&) {
+  Open();
+  required(audioSource, *this, "audioSource").play();
+}
+
+void UiDefeatScreen::OnDefeat(StateEntity&) {
+  Open();
+  required(audioSource, *this, "audioSource").play();
+}
+
+void UiLevelProgressView::OnLevelProgress(GameEntity&, float value) {
+  required(slider, *this, "slider").setValue(value);
+}
+
+void UiLevelResultView::OnPlayerGameLevel(GameEntity&, int value) {
+  required(levelResultTextField, *this, "levelResultTextField")
+      .setText(fmt::format("Level {0} \n Complete!", value));
+}
+
+void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
+  required(levelMoneyRewardTextField, *this, "levelMoneyRewardTextField")
+      .setText(fmt::format("+{0}", value));
+}
+
+void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
+  required(moneyTextField, *this, "moneyTextField").setText(fmt::format("{0}", value));
+}
+
+void InitializeStaticUiElementSystem::initialize() {
+  GameContext& game = contexts_.game;
+  StateEntity* app = contexts_.state.appStateEntity();
+  for (UiEntity* entity : contexts_.ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
+    IUiViewElement* element = entity->uiViewElement().value;
+    if (!element) continue;
+    if (auto* v = dynamic_cast<UiMainMenuScreen*>(element)) {
+      app->AddMainMenuListener(v);
+    } else if (auto* v = dynamic_cast<UiGameScreen*>(element)) {
+      app->AddGameListener(v);
+    } else if (auto* v = dynamic_cast<UiVictoryScreen*>(element)) {
+      app->AddVictoryListener(v);
+    } else if (auto* v = dynamic_cast<UiDefeatScreen*>(element)) {
+      app->AddDefeatListener(v);
+    } else if (auto* v = dynamic_cast<UiPlayerMoneyView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerMoneyListener(v);
+    } else if (auto* v = dynamic_cast<UiLevelProgressView*>(element)) {
+      game.currentGameLevelEntity()->AddLevelProgressListener(v);
+    } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
+      game.currentGameLevelEntity()->AddMoneyRewardListener(v);
+    }
+  }
+}
+
+}  // namespace game

@@ -1,0 +1,82 @@
+#pragma once
+// Screens and views: scene scripts that register themselves as Ui entities and are called
+// by change events once the linking step has made them listeners.
+#include "engine/audio/audio.h"
+#include "engine/handle.h"
+#include "engine/script.h"
+#include "engine/ui/ui.h"
+#include "game/generated/contexts.h"
+#include "game/ui/view_element.h"
+
+namespace game {
+
+class UIViewElement : public engine::Script, public IUiViewElement {
+ public:
+  void Awake() override;
+  // Store views bind themselves to their entity here.
+  virtual void Link(ecs::Entity& entity) {}
+};
+
+class UIScreen : public UIViewElement {
+ public:
+  static inline UIScreen* currentOpenScreen = nullptr;
+  void Start() override;
+  void OnDestroy() override;
+  void Open();
+};
+
+class UiMainMenuScreen : public UIScreen, public IMainMenuListener {
+ public:
+  void OnMainMenu(StateEntity&) override { Open(); }
+};
+
+class UiGameScreen : public UIScreen, public IGameListener {
+ public:
+  void OnGame(StateEntity&) override { Open(); }
+};
+
+class UiVictoryScreen : public UIScreen, public IVictoryListener {
+ public:
+  engine::Handle<engine::AudioSource> audioSource;
+  void OnVictory(StateEntity&) override;
+};
+
+class UiDefeatScreen : public UIScreen, public IDefeatListener {
+ public:
+  engine::Handle<engine::AudioSource> audioSource;
+  void OnDefeat(StateEntity&) override;
+};
+
+class UiLevelProgressView : public UIViewElement, public ILevelProgressListener {
+ public:
+  engine::Handle<engine::ui::Slider> slider;
+  void OnLevelProgress(GameEntity&, float value) override;
+};
+
+class UiLevelResultView : public UIViewElement,
+                          public IPlayerGameLevelListener,
+                          public IMoneyRewardListener {
+ public:
+  engine::Handle<engine::ui::Text> levelResultTextField;
+  engine::Handle<engine::ui::Text> levelMoneyRewardTextField;
+  void OnPlayerGameLevel(GameEntity&, int value) override;
+  void OnMoneyReward(GameEntity&, int value) override;
+};
+
+class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {
+ public:
+  engine::Handle<engine::ui::Text> moneyTextField;
+  void OnPlayerMoney(GameEntity&, int value) override;
+};
+
+// Registers every view made so far as the listener of what it shows.
+class InitializeStaticUiElementSystem : public ecs::IInitializeSystem {
+ public:
+  explicit InitializeStaticUiElementSystem(Contexts& contexts) : contexts_(contexts) {}
+  void initialize() override;
+
+ private:
+  Contexts& contexts_;
+};
+
+}  // namespace game
