@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/clip.h"
+#include "engine/audio/mixer.h"
+#include "engine/presentation_fixture.h"
+
+namespace {
+
+using engine::audio::AudioClip;
+using engine::audio::Mixer;
+
+// A WAV file in memory: `frames` frames of the given sample bytes repeated.
+std::vector<std::uint8_t> wav(int format, int channels, int rate, int bits,
+                              std::vector<std::uint8_t> frame, int frames) {
+  std::vector<std::uint8_t> data;
+  for (int i = 0; i < frames; ++i) data.insert(data.end(), frame.begin(), frame.end());
+  auto u32 = [](std::vector<std::uint8_t>& v, std::uint32_t x) {
+    for (int i = 0; i < 4; ++i) v.push_back(std::uint8_t(x >> (8 * i)));
+  };
+  auto u16 = [](std::vector<std::uint8_t>& v, std::uint16_t x) {
+    v.push_back(std::uint8_t(x));
+    v.push_back(std::uint8_t(x >> 8));
+  };
+  std::vector<std::uint8_t> out{'R', 'I', 'F', 'F'};
+  u32(out, std::uint32_t(36 + data.size()));
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(out, 16);
+  u16(out, std::uint16_t(format));
+  u16(out, std::uint16_t(channels));
+  u32(out, std::uint32_t(rate));
+  u32(out, std::uint32_t(rate * channels * bits / 8));
+  u16(out, std::uint16_t(channels * bits / 8));
+  u16(out, std::uint16_t(bits));
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  u32(out, std::uint32_t(data.size()));
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::vector<std::uint8_t> floatBytes(float f) {
+  std::vector<std::uint8_t> b(4);
+  std::memcpy(b.data(), &f, 4);
+  return b;
+}
+
+TEST(AudioClip, DecodesPcmAndFloatFormats) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    int channels;
+    float first;
+  } cases[] = {
+      {"8-bit", wav(1, 1, 8000, 8, {192}, 800), 1, 0.5f},
+      {"16-bit stereo", wav(1, 2, 22050, 16, {0x00, 0x40, 0x00, 0xC0}, 2205), 2, 0.5f},
+      {"24-bit", wav(1, 1, 8000, 24, {0x00, 0x00, 0x40}, 800), 1, 0.5f},
+      {"float", wav(3, 1, 8000, 32, floatBytes(-0.25f), 800), 1, -0.25f},
+  };
+  for (auto& c : cases) {
+    auto clip = AudioClip::decodeWav(c.name, c.bytes);
+    EXPECT_EQ(clip->channels(), c.channels) << c.name;
+    EXPECT_NEAR(clip->length(), 0.1, 1e-6) << c.name;
+    EXPECT_NEAR(clip->samples()[0], c.first, 1e-4) << c.name;
+  }
+}
+
+TEST(AudioClip, BadFilesSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {{'R', 'I', 'F', 'F'}, "missing RIFF/WAVE header"},
+      {wav(2, 1, 8000, 4, {0}, 10), "compressed format 2"},
+      {wav(1, 6, 8000, 16, {0, 0}, 6), "6 channels"},
+      {wav(1, 1, 8000, 12, {0, 0}, 6), "12-bit"},
+  };
+  for (auto& c : cases) {
+    try {
+      AudioClip::decodeWav("sounds/bad.wav", c.bytes);
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("sounds/bad.wav"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(AudioClip, CommittedSoundsLoad) {
+  for (const char* name :
+       {"ball_hit", "gate", "wall", "block_pop", "win_jingle", "fail_jingle", "main_theme"}) {
+    auto clip = AudioClip::loadWav(std::string(PANROLL_ASSETS_DIR) + "/sounds/" + name + ".wav");
+    EXPECT_GT(clip->length(), 0.05) << name;
+    EXPECT_LT(clip->length(), 10.0) << name;
+  }
+}
+
+std::shared_ptr<AudioClip> constantClip(int rate, std::size_t frames, float value) {
+  return std::make_shared<AudioClip>("constant", rate, 1, std::vector<float>(frames, value));
+}
+
+TEST(Mixer, MixesVoicesAtVolumeAndEndsOneShots) {
+  Mixer mixer(1000);
+  mixer.play(constantClip(1000, 100, 0.5f), false, 0.5f);
+  mixer.play(constantClip(1000, 200, 0.25f), false, 1);
+  std::vector<float> out(2 * 150);
+  mixer.mix(out.data(), 150);
+  EXPECT_FLOAT_EQ(out[0], 0.5f);         // 0.25 + 0.25, left
+  EXPECT_FLOAT_EQ(out[1], 0.5f);         // and right
+  EXPECT_FLOAT_EQ(out[2 * 120], 0.25f);  // the first voice ended at frame 100
+  EXPECT_EQ(mixer.activeVoices(), 1);
+  mixer.mix(out.data(), 100);
+  EXPECT_EQ(mixer.activeVoices(), 0);
+}
+
+TEST(Mixer, LoopsResamplesClampsAndCutsTheOldestVoice) {
+  Mixer mixer(2000, 2);
+  auto looped = mixer.play(constantClip(1000, 10, 1), true, 1);  // half-rate clip: 20 output frames
+  std::vector<float> out(2 * 100);
+  mixer.mix(out.data(), 100);
+  EXPECT_TRUE(mixer.isPlaying(looped));
+  auto second = mixer.play(constantClip(1000, 1000, 1), false, 1);
+  mixer.mix(out.data(), 10);
+  EXPECT_FLOAT_EQ(out[0], 1.0f);  // 2 clamped to 1
+  auto third = mixer.play(constantClip(1000, 1000, 1), false, 1);
+  EXPECT_FALSE(mixer.isPlaying(looped));
+  EXPECT_TRUE(mixer.isPlaying(second) && mixer.isPlaying(third));
+  mixer.stopAll();
+  EXPECT_EQ(mixer.activeVoices(), 0);
+}
+
+class AudioSourceTest : public presentation_test::PresentationTest {
+ protected:
+  engine::AssetRef<AudioClip> clip(double seconds) {
+    engine::AssetRef<AudioClip> ref;
+    ref.path = "sounds/test.wav";
+    ref.asset = constantClip(1000, std::size_t(seconds * 1000), 0.1f);
+    return ref;
+  }
+};
+
+TEST_F(AudioSourceTest, PlaysForTheClipLengthInRealTimeWithoutADevice) {
+  auto& source = object("Source").addComponent<engine::AudioSource>();
+  source.setClip(clip(0.5));
+  source.play();
+  EXPECT_TRUE(source.isPlaying());
+  engine::Time::setTimeScale(0);  // game time stopped: audio still plays out
+  for (int i = 0; i < 25; ++i) frame(1.0f / 60);
+  EXPECT_TRUE(source.isPlaying());
+  for (int i = 0; i < 10; ++i) frame(1.0f / 60);
+  EXPECT_FALSE(source.isPlaying());
+  engine::Time::setTimeScale(1);
+}
+
+TEST_F(AudioSourceTest, LoopsStopsAndStopsWhenDeactivated) {
+  engine::GameObject& o = object("Source");
+  auto& source = o.addComponent<engine::AudioSource>();
+  source.setClip(clip(0.1));
+  source.setLoop(true);
+  source.play();
+  for (int i = 0; i < 30; ++i) frame(1.0f / 60);
+  EXPECT_TRUE(source.isPlaying());
+  EXPECT_LT(source.time(), 0.1f);
+  source.stop();
+  EXPECT_FALSE(source.isPlaying());
+  source.play();
+  o.setActive(false);
+  EXPECT_FALSE(source.isPlaying());
+}
+
+TEST_F(AudioSourceTest, DrivesTheMixerWhenOneIsAttached) {
+  Mixer mixer(1000);
+  engine::AudioModule::setOutput(&mixer);
+  object("Listener").addComponent<engine::AudioListener>();
+  auto& source = object("Source").addComponent<engine::AudioSource>();
+  source.setClip(clip(1));
+  source.play();
+  EXPECT_EQ(mixer.activeVoices(), 1);
+  source.setVolume(0.5f);
+  frame();
+  std::vector<float> out(2);
+  mixer.mix(out.data(), 1);
+  EXPECT_FLOAT_EQ(out[0], 0.05f);
+  source.setClip(clip(2));  // another clip stops the source
+  EXPECT_FALSE(source.isPlaying());
+  EXPECT_EQ(mixer.activeVoices(), 0);
+  engine::AudioModule::setOutput(nullptr);
+}
+
+}  // namespace
