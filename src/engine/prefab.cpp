@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/object_path.h"
 #include "engine/resources.h"
 
 namespace engine {
@@ -35,19 +36,6 @@ class ValidatingContext final : public FieldContext {
   Resources& resources_;
 };
 
-// "Name[2]" -> ("Name", 2); "Name" -> ("Name", nullopt).
-std::pair<std::string, std::optional<size_t>> splitIndex(const std::string& segment) {
-  if (!segment.empty() && segment.back() == ']') {
-    auto open = segment.rfind('[');
-    if (open != std::string::npos) {
-      std::string digits = segment.substr(open + 1, segment.size() - open - 2);
-      if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
-        return {segment.substr(0, open), std::stoul(digits)};
-    }
-  }
-  return {segment, std::nullopt};
-}
-
 class Parser {
  public:
   Parser(Resources& resources, ObjectTemplate& out) : resources_(resources), out_(out) {}
@@ -58,6 +46,8 @@ class Parser {
     if (!j.is_object())
       throw AssetError(file, parentPath, "", "an object is a JSON object, not " + describeJson(j));
     std::string name = fallbackName;
+    if (j.contains("prefab") && j["prefab"].is_string())  // until the prefab names it
+      name = std::filesystem::path(j["prefab"].get<std::string>()).stem().string();
     if (j.contains("name")) {
       if (!j["name"].is_string())
         throw AssetError(file, parentPath, "name",
@@ -195,7 +185,9 @@ class Parser {
         throw AssetError(out_.path, path, "prefab", "no prefab \"" + prefabPath + "\"");
       prefab = resources_.load<Prefab>(prefabPath);
     } catch (const AssetError& e) {
-      if (e.file() == out_.path) throw;
+      if (e.file() == out_.path && !e.objectPath().empty()) throw;
+      if (e.file() == prefabPath && e.objectPath().empty())  // it includes itself, or bad JSON
+        throw AssetError(out_.path, path, "prefab", "\"" + prefabPath + "\": " + e.detail());
       throw AssetError(out_.path, path, "prefab",
                        std::string("in \"") + prefabPath + "\": " + e.what());
     }
@@ -222,7 +214,7 @@ class Parser {
       size_t slash = rest.find('/');
       std::string segment = rest.substr(0, slash);
       rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-      auto [name, index] = splitIndex(segment);
+      auto [name, index] = splitPathSegment(segment);
       std::vector<TemplateNode*> matches;
       for (auto& c : at->children)
         if (c.name == name) matches.push_back(&c);
@@ -266,7 +258,7 @@ class Parser {
         applyObjectProperties(target, value, targetPath);
         continue;
       }
-      auto [typeName, index] = splitIndex(componentPart);
+      auto [typeName, index] = splitPathSegment(componentPart);
       std::vector<TemplateComponent*> matches;
       for (auto& c : target.components)
         if (c.type->name() == typeName) matches.push_back(&c);

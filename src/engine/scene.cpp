@@ -5,27 +5,14 @@
 #include <unordered_set>
 
 #include "engine/hooks.h"
+#include "engine/object_path.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/runtime.h"
 
 namespace engine {
 
-namespace {
-
-std::pair<std::string, std::optional<size_t>> splitSegment(const std::string& segment) {
-  if (!segment.empty() && segment.back() == ']') {
-    auto open = segment.rfind('[');
-    if (open != std::string::npos) {
-      std::string digits = segment.substr(open + 1, segment.size() - open - 2);
-      if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
-        return {segment.substr(0, open), std::stoul(digits)};
-    }
-  }
-  return {segment, std::nullopt};
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // Builds live objects from a template: objects first, then authored values, then the
 // object references (which may point anywhere in the new tree).
@@ -153,7 +140,7 @@ class SceneBuilder final : public FieldContext {
       if (segments.size() == 1 && (segments[0] == "." || segments[0].empty())) return at;
     }
     for (size_t i = first; i < segments.size(); ++i) {
-      auto [name, index] = splitSegment(segments[i]);
+      auto [name, index] = splitPathSegment(segments[i]);
       std::vector<GameObject*> matches;
       if (!at) {
         for (GameObject* r : roots)
@@ -205,24 +192,16 @@ GameObject& Scene::createObject(std::string name, Transform* parent) {
 }
 
 GameObject& Scene::instantiate(const Prefab& prefab, Transform* parent) {
-  const ObjectTemplate& tmpl = prefab.objectTemplate();
-  SceneBuilder builder(*this, tmpl);
-  GameObject* root = nullptr;
-  try {
-    root = &builder.createTree(tmpl.roots.front(), parent);
-    builder.addFileRoot(*root);
-    builder.applyValues();
-    builder.resolveReferences();
-  } catch (...) {
-    builder.abandon();
-    throw;
-  }
-  builder.finish();
-  return *root;
+  return instantiateAt(prefab, parent, std::nullopt);
 }
 
 GameObject& Scene::instantiate(const Prefab& prefab, Vector3 position, Quaternion rotation,
                                Transform* parent) {
+  return instantiateAt(prefab, parent, std::make_pair(position, rotation));
+}
+
+GameObject& Scene::instantiateAt(const Prefab& prefab, Transform* parent,
+                                 std::optional<std::pair<Vector3, Quaternion>> pose) {
   const ObjectTemplate& tmpl = prefab.objectTemplate();
   SceneBuilder builder(*this, tmpl);
   GameObject* root = nullptr;
@@ -235,7 +214,7 @@ GameObject& Scene::instantiate(const Prefab& prefab, Vector3 position, Quaternio
     builder.abandon();
     throw;
   }
-  root->transform().setPose(position, rotation);
+  if (pose) root->transform().setPose(pose->first, pose->second);
   builder.finish();
   return *root;
 }

@@ -4,8 +4,10 @@
 // destroyImmediate). Scripts are kept in creation order for the frame loop.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
@@ -89,6 +91,8 @@ class Scene {
 
   friend class SceneBuilder;
 
+  GameObject& instantiateAt(const Prefab& prefab, Transform* parent,
+                            std::optional<std::pair<Vector3, Quaternion>> pose);
   void registerComponent(Component& component);
   void unregisterComponent(Component& component);
   void destroyNow(GameObject& object);  // hooks and detaching; deletion in eraseDoomed

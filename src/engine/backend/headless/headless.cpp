@@ -1,0 +1,40 @@
+#include "engine/backend/headless/headless.h"
+
+namespace engine {
+
+HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(options)) {
+  RuntimeOptions ro;
+  ro.assetsRoot = options_.assetsRoot;
+  ro.seed = options_.input ? options_.input->seed : options_.seed;
+  ro.settings = options_.settings;
+  runtime_ = std::make_unique<Runtime>(std::move(ro));
+  if (options_.record) {
+    options_.record->seed = ro.seed;
+    options_.record->frameTime = options_.frameTime;
+    options_.record->scene = options_.scene;
+  }
+}
+
+HeadlessRunner::~HeadlessRunner() = default;
+
+void HeadlessRunner::start() {
+  if (options_.scene.empty())
+    runtime_->loadScene(0);
+  else
+    runtime_->loadScene(options_.scene);
+}
+
+void HeadlessRunner::step() {
+  int64_t frame = Time::frameCount() + 1;
+  if (options_.input) options_.input->feed(frame, runtime_->input());
+  if (options_.record) options_.record->add(frame, runtime_->input().pending());
+  float dt = options_.input ? options_.input->frameTime : options_.frameTime;
+  runtime_->frame(dt);
+  ++framesRun_;
+}
+
+void HeadlessRunner::run(int64_t frames) {
+  for (int64_t i = 0; i < frames && !runtime_->quitRequested(); ++i) step();
+}
+
+}  // namespace engine

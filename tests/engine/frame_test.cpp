@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/component_type.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "support.h"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>& journal() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+// Writes every callback as "<object>.<callback>".
+struct Journal : Script {
+  void note(const char* what) { journal().push_back(gameObject().name() + "." + what); }
+  void Awake() override { note("Awake"); }
+  void OnEnable() override { note("OnEnable"); }
+  void Start() override { note("Start"); }
+  void FixedUpdate() override { note("FixedUpdate"); }
+  void Update() override { note("Update"); }
+  void OnDisable() override { note("OnDisable"); }
+  void OnDestroy() override { note("OnDestroy"); }
+};
+
+struct FixedCounter : Script {
+  int fixed = 0;
+  int frames = 0;
+  void FixedUpdate() override { ++fixed; }
+  void Update() override { ++frames; }
+};
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal().clear(); }
+  enginetest::TestWorld world;
+};
+
+TEST_F(FrameTest, CreatedThenStartedBeforeTheFirstUpdateInCreationOrder) {
+  GameObject& a = world.scene().createObject("a");
+  a.addComponent<Journal>();
+  GameObject& b = world.scene().createObject("b");
+  b.addComponent<Journal>();
+  EXPECT_EQ(journal(),
+            (std::vector<std::string>{"a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable"}));
+  journal().clear();
+  world.frames(1, 0.02f);  // exactly one fixed step
+  EXPECT_EQ(journal(), (std::vector<std::string>{"a.Start", "b.Start", "a.FixedUpdate",
+                                                 "b.FixedUpdate", "a.Update", "b.Update"}));
+}
+
+TEST_F(FrameTest, AnInactiveObjectIsCreatedOnItsFirstActivation) {
+  GameObject& parent = world.scene().createObject("parent");
+  parent.setActive(false);
+  GameObject& child = world.scene().createObject("child", &parent.transform());
+  child.addComponent<Journal>();
+  world.frames(2);
+  EXPECT_TRUE(journal().empty());
+  parent.setActive(true);
+  world.frames(1, 0.0f);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"child.Awake", "child.OnEnable", "child.Start",
+                                                 "child.Update"}));
+  journal().clear();
+  parent.setActive(false);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"child.OnDisable"}));
+}
+
+struct StepCase {
+  float frameTime;
+  float timeScale;
+  int frames;
+  int expectedSteps;
+};
+
+class FixedStepTest : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FixedStepTest, StepsFollowTheScaledCappedFrameTime) {
+  enginetest::TestWorld world;
+  const StepCase& c = GetParam();
+  auto& counter = world.scene().createObject("counter").addComponent<FixedCounter>();
+  Time::setTimeScale(c.timeScale);
+  world.frames(c.frames, c.frameTime);
+  EXPECT_EQ(counter.fixed, c.expectedSteps);
+  EXPECT_EQ(counter.frames, c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameTimes, FixedStepTest,
+    ::testing::Values(StepCase{1.0f / 60, 1.0f, 60, 50},   // 1 s of 60 fps: 50 steps of 0.02
+                      StepCase{0.02f, 1.0f, 10, 10},       // one per frame
+                      StepCase{0.05f, 1.0f, 2, 5},         // 2.5 steps per frame carry over
+                      StepCase{1.0f, 1.0f, 1, 16},         // capped at 0.333 s
+                      StepCase{1.0f / 60, 2.2f, 60, 110},  // level play runs at 2.2
+                      StepCase{1.0f / 60, 0.0f, 30, 0},    // frozen
+                      StepCase{0.005f, 1.0f, 3, 0}));      // not a whole step yet
+
+TEST_F(FrameTest, DestructionWaitsForTheEndOfTheFrameAndTakesChildren) {
+  GameObject& parent = world.scene().createObject("parent");
+  parent.addComponent<Journal>();
+  GameObject& child = world.scene().createObject("child", &parent.transform());
+  auto& childScript = child.addComponent<Journal>();
+  Handle<GameObject> parentHandle(parent), childHandle(child);
+  Handle<Journal> scriptHandle(childScript);
+  world.frames(1);
+  journal().clear();
+
+  world.scene().destroy(parent);
+  EXPECT_TRUE(parentHandle);  // still there until the frame ends
+  EXPECT_TRUE(parent.destroyRequested());
+  world.frames(1, 0.0f);
+  EXPECT_FALSE(parentHandle);
+  EXPECT_FALSE(childHandle);
+  EXPECT_FALSE(scriptHandle);
+  EXPECT_EQ(world.scene().objectCount(), 0u);
+  EXPECT_EQ(journal(),
+            (std::vector<std::string>{"parent.Update", "child.Update", "parent.OnDisable",
+                                      "child.OnDisable", "parent.OnDestroy", "child.OnDestroy"}));
+}
+
+TEST_F(FrameTest, DelayedDestructionRunsInScaledTime) {
+  GameObject& o = world.scene().createObject("o");
+  Handle<GameObject> h(o);
+  world.scene().destroy(o, 1.0f);
+  Time::setTimeScale(2.0f);
+  world.frames(29);  // 0.967 s of game time
+  EXPECT_TRUE(h);
+  world.frames(1);
+  EXPECT_FALSE(h);
+}
+
+TEST_F(FrameTest, ARemovedComponentLeavesItsObject) {
+  GameObject& o = world.scene().createObject("o");
+  auto& j = o.addComponent<Journal>();
+  Handle<Journal> h(j);
+  world.frames(1);
+  journal().clear();
+  world.scene().destroy(j);
+  world.frames(1, 0.0f);
+  EXPECT_FALSE(h);
+  EXPECT_EQ(o.getComponent<Journal>(), nullptr);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"o.Update", "o.OnDisable", "o.OnDestroy"}));
+  EXPECT_THROW(world.scene().destroy(o.transform()), std::invalid_argument);
+}
+
+struct Thrower : Script {
+  void Update() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(FrameTest, AFailingScriptIsLoggedAndTheFrameGoesOn) {
+  std::vector<std::string> errors;
+  auto id = Log::instance().subscribe([&](const LogMessage& m) {
+    if (m.severity == Severity::Error) errors.push_back(m.text);
+  });
+  world.scene().createObject("bad").addComponent<Thrower>();
+  auto& counter = world.scene().createObject("good").addComponent<FixedCounter>();
+  world.frames(2);
+  Log::instance().unsubscribe(id);
+  EXPECT_EQ(counter.frames, 2);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("\"bad\""), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("Update: boom"), std::string::npos) << errors[0];
+}
+
+struct Reloader : Script {
+  static inline int awakes = 0;
+  void Awake() override { ++awakes; }
+  void Update() override {
+    if (Time::frameCount() == 2) SceneManager::LoadScene(0);
+  }
+};
+ENGINE_COMPONENT(Reloader);
+
+TEST(SceneReloadTest, LoadSceneRebuildsTheFirstSceneAtTheEndOfTheFrame) {
+  enginetest::TempAssets assets;
+  assets.write("scenes/main.json",
+               R"({"objects": [{"name": "driver", "components": [{"type": "Reloader"}]}]})");
+  ProjectSettings settings;
+  settings.scenes = {"scenes/main.json"};
+  RuntimeOptions options;
+  options.assetsRoot = assets.root();
+  options.settings = settings;
+  Runtime runtime(options);
+  Reloader::awakes = 0;
+  runtime.loadScene(0);
+  Handle<GameObject> first(runtime.scene().find("driver"));
+  runtime.frame(1.0f / 60);
+  runtime.frame(1.0f / 60);
+  EXPECT_FALSE(first);
+  EXPECT_EQ(Reloader::awakes, 2);
+  EXPECT_EQ(runtime.scene().objectCount(), 1u);
+}
+
+}  // namespace
