@@ -1,0 +1,62 @@
+#pragma once
+// Physics world settings: the layer-collision matrix and the solver/broadphase tuning.
+#include <array>
+#include <cstdint>
+
+#include <LinearMath/btVector3.h>
+
+namespace engine::physics {
+
+constexpr int kLayerCount = 32;
+
+// Throws std::invalid_argument naming `where` when the layer is outside 0..31.
+void checkLayer(int layer, const char* where);
+
+// Which layers touch which. Symmetric; every pair collides until told otherwise.
+class LayerMatrix {
+ public:
+  LayerMatrix();
+
+  void set(int a, int b, bool collide);
+  bool collides(int a, int b) const;
+  // The filter mask of a layer: bit n set when it touches layer n.
+  std::uint32_t mask(int layer) const;
+
+  bool operator==(const LayerMatrix&) const = default;
+
+ private:
+  std::array<std::uint32_t, kLayerCount> rows_;
+};
+
+// Dbvt is Bullet's default; the sweep-and-prune ones quantize positions to 16 or 32 bits
+// within worldHalfExtent.
+enum class Broadphase { Dbvt, AxisSweep, AxisSweep32 };
+
+struct Settings {
+  btVector3 gravity{0, btScalar(-9.81), 0};
+  int solverIterations = 10;
+  int solverMode = 0;  // btSolverMode bits; bulletDefault() sets Bullet's own
+  Broadphase broadphase = Broadphase::Dbvt;
+  // Half size of the cube the sweep-and-prune broadphase quantizes; objects outside it still
+  // collide but all pile up at its border in the broadphase.
+  btScalar worldHalfExtent = 2000;
+  bool sphereBoxAlgorithm = false;  // Bullet leaves it unregistered and falls back to GJK
+  bool motionStates = true;
+  bool deactivation = true;  // dynamic bodies may fall asleep
+  bool forceUpdateAllAabbs = true;
+  // Widen a moving body's bounding box over its last step's motion too (Bullet's default; only
+  // continuous collision detection needs it, and we use none).
+  bool sweptAabbs = true;
+  bool splitIslands = true;
+  // Simulate in the frame of the reference body (see World::setReferenceBody): it stays put in
+  // Bullet and everything else moves by minus its motion.
+  bool referenceFrame = false;
+  LayerMatrix layers;
+
+  // The settings the game runs with: measured on 1000 piled balls (docs/benchmarks.md).
+  static Settings tuned();
+  // Bullet's own defaults, for comparison.
+  static Settings bulletDefault();
+};
+
+}  // namespace engine::physics
