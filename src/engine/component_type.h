@@ -363,7 +363,7 @@ Json FieldCodec<Handle<T>>::write(const Handle<T>& v) {
   [[maybe_unused]] static const ::engine::ComponentType& ENGINE_PP_CAT(engineComponentType_, \
                                                                        __COUNTER__) =        \
       ::engine::ComponentRegistry::instance().define<Type>(Name, Base, [] {                  \
-        using Self = Type;                                                                   \
+        using Self [[maybe_unused]] = Type;                                                  \
         return std::vector<::engine::FieldInfo>{__VA_ARGS__};                                \
       }())
 
