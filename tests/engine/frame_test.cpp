@@ -197,3 +197,31 @@ TEST(SceneReloadTest, LoadSceneRebuildsTheFirstSceneAtTheEndOfTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+struct AppWatcher : Script {
+  std::vector<std::string> seen;
+  void OnApplicationFocus(bool focused) override { seen.push_back(focused ? "focus" : "blur"); }
+  void OnApplicationPause(bool paused) override { seen.push_back(paused ? "pause" : "resume"); }
+  void FixedUpdate() override {
+    if (seen.empty()) seen.push_back("fixed dt " + std::to_string(Time::deltaTime()));
+  }
+};
+
+TEST(ApplicationEventsTest, FocusAndPauseReachScriptsOnceEachChange) {
+  enginetest::TestWorld world;
+  auto& w = world.scene().createObject("w").addComponent<AppWatcher>();
+  world.frames(1, 0.05f);  // 60 fps frames would not hold a step yet
+  auto& input = world.runtime->input();
+  input.push(InputEvent::flag(InputEvent::Type::Focus, false));
+  input.push(InputEvent::flag(InputEvent::Type::Focus, false));
+  input.push(InputEvent::flag(InputEvent::Type::Pause, true));
+  world.frames(1, 0.0f);
+  world.runtime->setPaused(false);
+  world.runtime->setFocus(true);
+  EXPECT_EQ(w.seen,
+            (std::vector<std::string>{"fixed dt 0.020000", "blur", "pause", "resume", "focus"}));
+}
+
+}  // namespace
