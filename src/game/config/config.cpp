@@ -7,6 +7,8 @@
 #include <map>
 
 #include "engine/random.h"
+#include "engine/resources.h"
+#include "engine/runtime.h"
 #include "game/config/json_fields.h"
 
 namespace game {
@@ -160,7 +162,12 @@ std::shared_ptr<RootConfig>& rootInUse() {
 
 std::string ConfigManager::path;
 
+// The running engine's assets root wins, so that configuration and scenes come from the
+// same folder.
 std::string assetsDirectory() {
+  if (engine::Runtime* runtime = engine::Runtime::currentOrNull()) {
+    return runtime->resources().root().string();
+  }
   return assetsDirectorySlot();
 }
 void setAssetsDirectory(std::string directory) {
@@ -182,7 +189,8 @@ const AudioClipPath* AudioSettings::GetAudioClip(const std::vector<AudioClipPath
 
 std::shared_ptr<RootConfig> RootConfig::load(const std::string& assetPath) {
   auto& roots = loadedRoots();
-  if (auto it = roots.find(assetPath); it != roots.end()) return it->second;
+  const std::string key = assetsDirectory() + "\n" + assetPath;
+  if (auto it = roots.find(key); it != roots.end()) return it->second;
   nlohmann::json doc = readJsonFile(assetPath);
   JsonWhere where{assetPath, ""};
   if (!isRootAsset(doc)) where.fail("type: expected \"RootConfig\"");
@@ -197,7 +205,7 @@ std::shared_ptr<RootConfig> RootConfig::load(const std::string& assetPath) {
   root->adsSettings = loadSection<AdsSettings>(doc, "adsSettings", where);
   root->audioSettings = loadSection<AudioSettings>(doc, "audioSettings", where);
   root->servicesSettings = loadSection<ServicesSettings>(doc, "servicesSettings", where);
-  roots[assetPath] = root;
+  roots[key] = root;
   return root;
 }
 
@@ -230,7 +238,8 @@ std::vector<std::shared_ptr<RootConfig>> ConfigManager::GetAllCatalogs() {
   std::sort(candidates.begin(), candidates.end());
   std::vector<std::shared_ptr<RootConfig>> out;
   for (const auto& candidate : candidates) {
-    if (loadedRoots().count(candidate) || isRootAsset(readJsonFile(candidate))) {
+    if (loadedRoots().count(assetsDirectory() + "\n" + candidate) ||
+        isRootAsset(readJsonFile(candidate))) {
       out.push_back(RootConfig::load(candidate));
     }
   }

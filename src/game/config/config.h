@@ -150,7 +150,8 @@ class ConfigManager {
   static void SetDefaultCatalog(RootConfig& config);
 };
 
-// The folder the game's assets are read from: $PANROLL_ASSETS, or the source tree's.
+// The folder the game's assets are read from: the running engine's assets root, else
+// $PANROLL_ASSETS, else the source tree's.
 std::string assetsDirectory();
 void setAssetsDirectory(std::string directory);
 

@@ -51,6 +51,10 @@ void GameCore::Update() {
 void GameCore::OnDestroy() {
   if (_gameCoreSystems) _gameCoreSystems->tearDown();
   _gameCoreSystems.reset();
+  // The entities hold listeners that point into this scene's views; a reloaded scene starts
+  // from fresh contexts instead of calling destroyed views.
+  Contexts::resetSharedInstance();
+  _contexts = nullptr;
 }
 
 void GameCore::OnApplicationFocus(bool focused) {
