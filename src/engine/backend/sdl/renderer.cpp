@@ -173,19 +173,12 @@ Renderer::Renderer(std::string iconDir)
     g.glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(data.indices.size() * sizeof(std::uint16_t)),
                    data.indices.data(), GL_STATIC_DRAW);
     m.indexCount = GLsizei(data.indices.size());
-    // Per-instance model matrix (four columns) and colour from the shared instance buffer.
-    g.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (int c = 0; c < 4; ++c) {
-      g.glEnableVertexAttribArray(2 + c);
-      g.glVertexAttribPointer(
-          2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(render::InstanceData),
-          reinterpret_cast<void*>(offsetof(render::InstanceData, model) + c * 16));
-      g.glVertexAttribDivisor(2 + c, 1);
+    // Per-instance model matrix (four columns) and colour; pointed at each frame's data
+    // when the batch is drawn.
+    for (int a = 2; a <= 6; ++a) {
+      g.glEnableVertexAttribArray(a);
+      g.glVertexAttribDivisor(a, 1);
     }
-    g.glEnableVertexAttribArray(6);
-    g.glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(render::InstanceData),
-                            reinterpret_cast<void*>(offsetof(render::InstanceData, color)));
-    g.glVertexAttribDivisor(6, 1);
   }
 
   g.glGenVertexArrays(1, &spriteVao_);
@@ -245,6 +238,7 @@ void Renderer::render(const render::DrawList& list, int width, int height) {
     // The world is authored left-handed and the view flips z, so outside faces wind clockwise.
     g.glFrontFace(GL_CW);
     g.glDisable(GL_BLEND);
+    uploadInstances(list);
     drawBatches(list, false);
     g.glEnable(GL_BLEND);
     g.glDepthMask(GL_FALSE);
@@ -280,16 +274,36 @@ void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
     const MeshBuffers& m = meshes_[int(batch.mesh)];
     g.glBindVertexArray(m.vao);
     g.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    auto bytes = GLsizeiptr(batch.instances.size() * sizeof(render::InstanceData));
-    // Orphan the store each draw so the driver never waits on the previous frame's data.
-    if (std::size_t(bytes) > instanceCapacity_) instanceCapacity_ = std::size_t(bytes) * 2;
-    g.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-    g.glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, batch.instances.data());
+    std::size_t base = instanceOffsets_[std::size_t(&batch - list.batches.data())];
+    for (int c = 0; c < 5; ++c)
+      g.glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(render::InstanceData),
+                              reinterpret_cast<void*>(base + std::size_t(c) * 16));
     g.glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
                               GLsizei(batch.instances.size()));
     ++stats_.drawCalls;
     stats_.instances += batch.instances.size();
   }
+}
+
+void Renderer::uploadInstances(const render::DrawList& list) {
+  // Every batch's instances in one upload before the first draw: a driver never has to
+  // wait for a draw that still reads the buffer.
+  auto& g = gl();
+  instanceOffsets_.clear();
+  std::size_t bytes = 0;
+  for (const render::MeshBatch& batch : list.batches) {
+    instanceOffsets_.push_back(bytes);
+    bytes += batch.instances.size() * sizeof(render::InstanceData);
+  }
+  if (bytes == 0) return;
+  g.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  if (bytes > instanceCapacity_) instanceCapacity_ = bytes * 2;
+  g.glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  for (std::size_t i = 0; i < list.batches.size(); ++i)
+    if (!list.batches[i].instances.empty())
+      g.glBufferSubData(GL_ARRAY_BUFFER, GLintptr(instanceOffsets_[i]),
+                        GLsizeiptr(list.batches[i].instances.size() * sizeof(render::InstanceData)),
+                        list.batches[i].instances.data());
 }
 
 void Renderer::addRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1,

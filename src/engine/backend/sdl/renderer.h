@@ -46,6 +46,7 @@ class Renderer {
   };
   enum class SpriteMode { Solid = 0, Texture = 1, Distance = 2 };
 
+  void uploadInstances(const render::DrawList& list);
   void drawBatches(const render::DrawList& list, bool transparent);
   void drawWorldTexts(const render::DrawList& list);
   void drawUi(const render::DrawList& list, int width, int height);
@@ -62,6 +63,7 @@ class Renderer {
   MeshBuffers meshes_[render::kMeshShapeCount];
   GLuint instanceBuffer_ = 0;
   std::size_t instanceCapacity_ = 0;
+  std::vector<std::size_t> instanceOffsets_;  // per batch, into the instance buffer
   GLuint spriteVao_ = 0, spriteBuffer_ = 0;
   std::size_t spriteCapacity_ = 0;
   std::vector<SpriteVertex> sprites_;
