@@ -1,6 +1,7 @@
 #include "game/core/game_core.h"
 
 #include "engine/component_type.h"
+#include "engine/object.h"
 #include "engine/time.h"
 #include "game/config/config.h"
 #include "game/core/startup_systems.h"
@@ -33,6 +34,10 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
 }
 
 void GameCore::Awake() {
+  // Scene objects linked to entities hold them like any other owner.
+  engine::GameObject::setEntityLinkHooks(
+      {[](ecs::Entity* entity, const void* owner) { entity->retain(owner); },
+       [](ecs::Entity* entity, const void* owner) { entity->release(owner); }});
   engine::Time::setTargetFrameRate(60);
   RootConfig::Initialize();
   _contexts = &Contexts::sharedInstance();
