@@ -37,6 +37,7 @@ const std::string& openError() {
 
 void closeWindow() {
   window.reset();
+  tried = false;  // the next test that wants it opens it again
 }
 
 Rgba pixelAt(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {

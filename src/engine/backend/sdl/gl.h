@@ -9,7 +9,8 @@
   X(glActiveTexture)                                                                               \
   X(glAttachShader)                                                                                \
   X(glBindAttribLocation)                                                                          \
-  X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBindVertexArray) \
+  X(glBindBuffer)                                                                                  \
+  X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindTexture) X(glBindVertexArray)                 \
       X(glBlendFuncSeparate) X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus) X(     \
           glClear) X(glClearColor) X(glCompileShader) X(glCreateProgram) X(glCreateShader)         \
           X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteProgram) X(           \

@@ -13,8 +13,9 @@ namespace engine::sdl {
 
 namespace {
 
-// SDL video is process-wide; windows share one initialisation.
+// SDL video is process-wide; windows share one initialisation and the GL table.
 int videoUsers = 0;
+int openWindows = 0;
 
 void initVideo() {
   if (videoUsers++ > 0) return;
@@ -75,20 +76,28 @@ Window::Window(const WindowOptions& options) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  ++openWindows;
   try {
     gl().load(SDL_GL_GetProcAddress, gles);
     renderer_ = std::make_unique<Renderer>();
   } catch (...) {
+    --openWindows;
     SDL_GL_DeleteContext(context_);
     SDL_DestroyWindow(window_);
     quitVideo();
     throw;
   }
-  if (options.imgui && !gles) {
+  // ImGui has one context per process: the first window with it keeps it.
+  if (options.imgui && !gles && !ImGui::GetCurrentContext()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the game
     ImGui::StyleColorsDark();
+    // DejaVu with Cyrillic, so the console shows the game's Russian lines.
+    ImGuiIO& io = ImGui::GetIO();
+    if (!io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 18.0f, nullptr,
+                                      io.Fonts->GetGlyphRangesCyrillic()))
+      io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     imgui_ = true;
@@ -96,13 +105,14 @@ Window::Window(const WindowOptions& options) {
 }
 
 Window::~Window() {
+  makeCurrent();
   if (imgui_) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
   renderer_.reset();
-  gl() = GlApi{};
+  if (--openWindows == 0) gl() = GlApi{};
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
   quitVideo();
@@ -143,6 +153,7 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
     bool captured = false;
     if (imgui_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
+      trackGuiPointer(event);
       const ImGuiIO& io = ImGui::GetIO();
       switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
@@ -169,11 +180,54 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
   return running;
 }
 
+void Window::makeCurrent() const {
+  if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
+}
+
+void Window::trackGuiPointer(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      gui_.x = float(e.motion.x);
+      gui_.y = float(e.motion.y);
+      gui_.known = true;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT) break;
+      gui_.x = float(e.button.x);
+      gui_.y = float(e.button.y);
+      gui_.known = true;
+      gui_.down = e.type == SDL_MOUSEBUTTONDOWN;
+      gui_.pressed = gui_.pressed || gui_.down;
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      gui_.x = e.tfinger.x * float(width());
+      gui_.y = e.tfinger.y * float(height());
+      gui_.known = true;
+      if (e.type != SDL_FINGERMOTION) gui_.down = e.type == SDL_FINGERDOWN;
+      gui_.pressed = gui_.pressed || gui_.down;
+      break;
+    default:
+      break;
+  }
+}
+
 void Window::draw(const render::DrawList& list) {
+  makeCurrent();
   renderer_->render(list, drawableWidth(), drawableHeight());
   if (!imgui_) return;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  // This ImGui's SDL backend polls the mouse only while the window has keyboard focus;
+  // the events say where the pointer (or a finger) is in every case.
+  if (gui_.known) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = {gui_.x, gui_.y};
+    io.MouseDown[0] = gui_.down || gui_.pressed;
+    gui_.pressed = false;
+  }
   ImGui::NewFrame();
   if (guiHook_) guiHook_();
   ImGui::Render();
@@ -185,6 +239,7 @@ void Window::present() {
 }
 
 std::vector<std::uint8_t> Window::capture() const {
+  makeCurrent();
   return Renderer::readPixels(drawableWidth(), drawableHeight());
 }
 

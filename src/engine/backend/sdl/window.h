@@ -53,6 +53,8 @@ class Window {
   void draw(const render::DrawList& list);
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
   void present();
+  // Makes this window's context current (several windows may be open, as in tests).
+  void makeCurrent() const;
 
   // The frame just drawn (before present) as RGBA rows from the top.
   std::vector<std::uint8_t> capture() const;
@@ -63,8 +65,15 @@ class Window {
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
+  void trackGuiPointer(const SDL_Event& event);
+
   std::function<void()> guiHook_;
   bool imgui_ = false;
+  struct GuiPointer {
+    float x = 0, y = 0;
+    bool known = false, down = false;
+    bool pressed = false;  // went down since the last GUI frame (a click within one frame)
+  } gui_;
 };
 
 // Writes RGBA rows (top first) as a PNG; throws std::runtime_error naming the file.
