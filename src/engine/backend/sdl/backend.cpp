@@ -71,6 +71,12 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
   float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
   float scale = window_->pixelScale();
   auto mouse = [&](int x, int y) { return Vector2(float(x) * scale, h - float(y) * scale); };
+  auto pushFlag = [&](InputEvent::Type type, bool value) {
+    InputEvent event;
+    event.type = type;
+    event.value = value;
+    input.push(event);
+  };
   return window_->pollEvents([&](const SDL_Event& e, bool captured) {
     switch (e.type) {
       case SDL_FINGERDOWN:
@@ -115,21 +121,13 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
             updateScreenSize();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-          case SDL_WINDOWEVENT_FOCUS_LOST: {
-            InputEvent focus;
-            focus.type = InputEvent::Type::Focus;
-            focus.value = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-            input.push(focus);
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            pushFlag(InputEvent::Type::Focus, e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
             break;
-          }
           case SDL_WINDOWEVENT_MINIMIZED:
-          case SDL_WINDOWEVENT_RESTORED: {
-            InputEvent pause;
-            pause.type = InputEvent::Type::Pause;
-            pause.value = e.window.event == SDL_WINDOWEVENT_MINIMIZED;
-            input.push(pause);
+          case SDL_WINDOWEVENT_RESTORED:
+            pushFlag(InputEvent::Type::Pause, e.window.event == SDL_WINDOWEVENT_MINIMIZED);
             break;
-          }
           default:
             break;
         }

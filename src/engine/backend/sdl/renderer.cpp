@@ -80,20 +80,29 @@ void main() {
 }
 )";
 
+// Throws with the driver's log when a shader or program failed (`what` says which step).
+template <class GetIv, class GetLog, class Delete>
+void checkBuilt(GLuint object, GLenum status, GetIv getIv, GetLog getLog, Delete destroy,
+                const char* what, const char* name) {
+  GLint ok = 0;
+  getIv(object, status, &ok);
+  if (ok) return;
+  char log[2048];
+  getLog(object, sizeof log, nullptr, log);
+  destroy(object);
+  throw std::runtime_error(fmt::format("renderer: '{}' {}: {}", name, what, log));
+}
+
 GLuint compile(GLenum kind, const char* source, const char* name) {
   auto& g = gl();
   GLuint shader = g.glCreateShader(kind);
   const char* parts[] = {g.shaderHeader(), source};
   g.glShaderSource(shader, 2, parts, nullptr);
   g.glCompileShader(shader);
-  GLint ok = 0;
-  g.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    g.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    g.glDeleteShader(shader);
-    throw std::runtime_error(fmt::format("renderer: shader '{}' does not compile: {}", name, log));
-  }
+  checkBuilt(shader, GL_COMPILE_STATUS, g.glGetShaderiv, g.glGetShaderInfoLog, g.glDeleteShader,
+             kind == GL_VERTEX_SHADER ? "vertex shader does not compile"
+                                      : "fragment shader does not compile",
+             name);
   return shader;
 }
 
@@ -107,14 +116,8 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
   g.glLinkProgram(program);
   g.glDeleteShader(vs);
   g.glDeleteShader(fs);
-  GLint ok = 0;
-  g.glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    g.glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    g.glDeleteProgram(program);
-    throw std::runtime_error(fmt::format("renderer: program '{}' does not link: {}", name, log));
-  }
+  checkBuilt(program, GL_LINK_STATUS, g.glGetProgramiv, g.glGetProgramInfoLog, g.glDeleteProgram,
+             "program does not link", name);
   return program;
 }
 
