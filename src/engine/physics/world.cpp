@@ -947,10 +947,12 @@ void World::collectEvents() {
     bool ordered = e0->serial < e1->serial;
     std::uintptr_t u0 = e0->solidUser(childOf(o0, cp.m_index0));
     std::uintptr_t u1 = e1->solidUser(childOf(o1, cp.m_index1));
+    btVector3 normal = ordered ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     add({ordered ? e0->serial : e1->serial,
          ordered ? e1->serial : e0->serial,
          kCollisionPair,
-         {EventKind::CollisionEnter, ordered ? u0 : u1, ordered ? u1 : u0}});
+         {EventKind::CollisionEnter, ordered ? u0 : u1, ordered ? u1 : u0,
+          cp.getPositionWorldOnB() + frameOrigin_, normal}});
   };
   btManifoldArray manifolds;
   for (btBroadphasePair* pair : bt_->dispatcher.watched) {

@@ -63,12 +63,14 @@ struct BodyDesc {
 enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
 
 // Trigger events: `self` is the trigger collider, `other` the collider that entered or left.
-// Collision enter: `self` and `other` are the touching colliders of the two bodies.
+// Collision enter: `self` and `other` are the touching colliders of the two bodies, `point`
+// the first contact in world space and `normal` its direction from `other` towards `self`.
 struct ContactEvent {
   EventKind kind;
   std::uintptr_t self;
   std::uintptr_t other;
-  bool operator==(const ContactEvent&) const = default;
+  btVector3 point{0, 0, 0};
+  btVector3 normal{0, 0, 0};
 };
 
 class World {

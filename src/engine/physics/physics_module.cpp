@@ -1,0 +1,499 @@
+#include "engine/physics/physics_module.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "engine/object.h"
+#include "engine/physics/components.h"
+#include "engine/script.h"
+
+namespace engine {
+
+namespace {
+
+PhysicsModule* installed = nullptr;
+
+btVector3 toBt(Vector3 v) {
+  return {v.x, v.y, v.z};
+}
+btQuaternion toBt(Quaternion q) {
+  return {q.x, q.y, q.z, q.w};
+}
+Vector3 toVector(const btVector3& v) {
+  return {float(v.x()), float(v.y()), float(v.z())};
+}
+Quaternion toQuaternion(const btQuaternion& q) {
+  return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+}
+
+unsigned freezeBits(const std::vector<RigidbodyConstraint>& list, bool rotation) {
+  unsigned bits = 0;
+  for (RigidbodyConstraint c : list) {
+    switch (c) {
+      case RigidbodyConstraint::FreezePositionX:
+        bits |= rotation ? 0 : physics::kAxisX;
+        break;
+      case RigidbodyConstraint::FreezePositionY:
+        bits |= rotation ? 0 : physics::kAxisY;
+        break;
+      case RigidbodyConstraint::FreezePositionZ:
+        bits |= rotation ? 0 : physics::kAxisZ;
+        break;
+      case RigidbodyConstraint::FreezeRotationX:
+        bits |= rotation ? physics::kAxisX : 0;
+        break;
+      case RigidbodyConstraint::FreezeRotationY:
+        bits |= rotation ? physics::kAxisY : 0;
+        break;
+      case RigidbodyConstraint::FreezeRotationZ:
+        bits |= rotation ? physics::kAxisZ : 0;
+        break;
+      case RigidbodyConstraint::FreezePosition:
+        bits |= rotation ? 0 : physics::kAxisAll;
+        break;
+      case RigidbodyConstraint::FreezeRotation:
+        bits |= rotation ? physics::kAxisAll : 0;
+        break;
+      case RigidbodyConstraint::FreezeAll:
+        bits |= physics::kAxisAll;
+        break;
+    }
+  }
+  return bits;
+}
+
+bool sameDesc(const physics::ColliderDesc& a, const physics::ColliderDesc& b) {
+  return a.shape == b.shape && a.size == b.size && a.radius == b.radius && a.height == b.height &&
+         a.direction == b.direction && a.local == b.local && a.isTrigger == b.isTrigger &&
+         a.material == b.material && a.user == b.user;
+}
+
+// Layers are left out: a layer change re-filters without a rebuild, so pairs carry on.
+bool sameDescs(const std::vector<physics::ColliderDesc>& a,
+               const std::vector<physics::ColliderDesc>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameDesc);
+}
+
+RigidBody* activeBody(const GameObject& object) {
+  RigidBody* rb = object.getComponent<RigidBody>();
+  return rb && rb->isActiveAndEnabled() ? rb : nullptr;
+}
+
+// The object whose body a collider is part of: the nearest active rigid body's, or its own.
+GameObject& ownerOf(const Collider& collider) {
+  for (Transform* t = &collider.transform(); t; t = t->parent())
+    if (activeBody(t->gameObject())) return t->gameObject();
+  return collider.gameObject();
+}
+
+int depthOf(const GameObject& object) {
+  int depth = 0;
+  for (Transform* t = object.transform().parent(); t; t = t->parent()) ++depth;
+  return depth;
+}
+
+}  // namespace
+
+PhysicsModule::PhysicsModule(const physics::Settings& settings)
+    : settings_(settings), world_(std::make_unique<physics::World>(settings)) {}
+
+PhysicsModule::~PhysicsModule() {
+  if (installed == this) installed = previous_;
+}
+
+PhysicsModule* PhysicsModule::current() {
+  return installed;
+}
+
+physics::Settings PhysicsModule::settingsFrom(const Json& section) {
+  physics::Settings s = physics::Settings::tuned();
+  if (section.is_null()) return s;
+  auto fail = [](const std::string& field, const std::string& detail) {
+    return std::invalid_argument("project settings: physics." + field + ": " + detail);
+  };
+  if (!section.is_object()) throw fail("", "expected an object, got " + describeJson(section));
+  for (auto it = section.begin(); it != section.end(); ++it) {
+    const std::string& key = it.key();
+    const Json& v = it.value();
+    if (key == "solver") {
+      std::string name = v.is_string() ? v.get<std::string>() : "";
+      if (name != "tuned" && name != "bulletDefault")
+        throw fail(key, "expected \"tuned\" or \"bulletDefault\", got " + describeJson(v));
+      physics::LayerMatrix layers = s.layers;
+      btVector3 gravity = s.gravity;
+      s = name == "tuned" ? physics::Settings::tuned() : physics::Settings::bulletDefault();
+      s.layers = layers;
+      s.gravity = gravity;
+    } else if (key == "gravity") {
+      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+          !v[2].is_number())
+        throw fail(key, "expected [x, y, z], got " + describeJson(v));
+      s.gravity = btVector3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    } else if (key == "ignoreLayerCollisions") {
+      if (!v.is_array())
+        throw fail(key, "expected a list of [layer, layer], got " + describeJson(v));
+      for (size_t i = 0; i < v.size(); ++i) {
+        const Json& pair = v[i];
+        std::string where = fmt::format("{}[{}]", key, i);
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() ||
+            !pair[1].is_number_integer())
+          throw fail(where, "expected [layer, layer], got " + describeJson(pair));
+        int a = pair[0].get<int>(), b = pair[1].get<int>();
+        if (a < 0 || a >= physics::kLayerCount || b < 0 || b >= physics::kLayerCount)
+          throw fail(where,
+                     fmt::format("layers are 0..{}, got [{}, {}]", physics::kLayerCount - 1, a, b));
+        s.layers.set(a, b, false);
+      }
+    } else {
+      throw fail(key, "unknown field (solver, gravity and ignoreLayerCollisions are known)");
+    }
+  }
+  return s;
+}
+
+void PhysicsModule::onInstall(Runtime& runtime) {
+  previous_ = installed;
+  installed = this;
+  const Json& section = runtime.settings().section("physics");
+  if (!section.is_null()) {
+    settings_ = settingsFrom(section);
+    world_ = std::make_unique<physics::World>(settings_);
+  }
+}
+
+void PhysicsModule::onSceneUnloading() {
+  // A fresh world for the next scene: Bullet repeats itself only when built in the same order.
+  for (auto& r : records_) {
+    if (r->rigidBody) r->rigidBody->record_ = nullptr;
+    for (Collider* c : r->colliders) c->record_ = nullptr;
+  }
+  records_.clear();
+  byOwner_.clear();
+  dirtyOwners_.clear();
+  reference_.reset();
+  world_ = std::make_unique<physics::World>(settings_);
+}
+
+void PhysicsModule::setReferenceBody(RigidBody* body) {
+  reference_ = Handle<RigidBody>(body);
+  flush();
+  world_->setReferenceBody(body && body->record_ ? body->record_->id : physics::kNoBody);
+}
+
+// --- bookkeeping ----------------------------------------------------------------------------
+
+std::uint64_t PhysicsModule::slotFor(Collider& collider) {
+  if (collider.slot_) return collider.slot_;
+  std::uint32_t index;
+  if (!freeSlots_.empty()) {
+    index = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    index = std::uint32_t(slots_.size());
+    slots_.emplace_back();
+    slotGeneration_.push_back(0);
+  }
+  slots_[index] = Handle<Collider>(&collider);
+  collider.slot_ = (std::uint64_t(++slotGeneration_[index]) << 32) | (index + 1u);
+  return collider.slot_;
+}
+
+Collider* PhysicsModule::colliderFromUser(std::uintptr_t user) const {
+  std::uint32_t index = std::uint32_t(user & 0xffffffffu);
+  if (index == 0 || index > slots_.size()) return nullptr;
+  --index;
+  if (slotGeneration_[index] != std::uint32_t(std::uint64_t(user) >> 32)) return nullptr;
+  return slots_[index].get();
+}
+
+void PhysicsModule::markOwnerDirty(GameObject& owner) {
+  dirtyOwners_.push_back(&owner);
+}
+
+void PhysicsModule::markDirty(Collider& collider) {
+  if (collider.record_) markOwnerDirty(*collider.record_->owner);
+  markOwnerDirty(ownerOf(collider));
+}
+
+void PhysicsModule::markDirty(RigidBody& body) {
+  markOwnerDirty(body.gameObject());
+  for (Collider* c : body.gameObject().getComponentsInChildren<Collider>(true)) markDirty(*c);
+}
+
+void PhysicsModule::forget(Collider& collider) {
+  if (collider.record_) {
+    PhysicsBodyRecord& r = *collider.record_;
+    r.colliders.erase(std::remove(r.colliders.begin(), r.colliders.end(), &collider),
+                      r.colliders.end());
+    collider.record_ = nullptr;
+    markOwnerDirty(*r.owner);
+  }
+  if (collider.slot_) {
+    std::uint32_t index = std::uint32_t(collider.slot_ & 0xffffffffu) - 1;
+    slots_[index].reset();
+    freeSlots_.push_back(index);
+    collider.slot_ = 0;
+  }
+  // Objects being destroyed: settle now, while their pointers are still good.
+  flush();
+}
+
+void PhysicsModule::forget(RigidBody& body) {
+  if (body.record_) {
+    PhysicsBodyRecord& r = *body.record_;
+    body.record_ = nullptr;
+    r.rigidBody = nullptr;
+    removeRecord(r);
+  }
+  for (Collider* c : body.gameObject().getComponentsInChildren<Collider>(true)) markDirty(*c);
+  flush();
+}
+
+void PhysicsModule::removeRecord(PhysicsBodyRecord& record) {
+  if (record.id != physics::kNoBody && world_->contains(record.id)) world_->remove(record.id);
+  for (Collider* c : record.colliders)
+    if (c->record_ == &record) c->record_ = nullptr;
+  if (record.rigidBody && record.rigidBody->record_ == &record) record.rigidBody->record_ = nullptr;
+  byOwner_.erase(record.owner);
+  auto it = std::find_if(records_.begin(), records_.end(),
+                         [&](const auto& r) { return r.get() == &record; });
+  if (it != records_.end()) records_.erase(it);
+}
+
+physics::BodyId PhysicsModule::bodyOf(RigidBody& body) {
+  flush();
+  return body.record_ ? body.record_->id : physics::kNoBody;
+}
+
+physics::ColliderDesc PhysicsModule::describe(const Collider& collider,
+                                              const GameObject& owner) const {
+  Collider::Shape shape = collider.shape();
+  const Transform& ct = collider.transform();
+  const Transform& ot = owner.transform();
+  Vector3 s = ct.lossyScale();
+  s = {std::abs(s.x), std::abs(s.y), std::abs(s.z)};
+  physics::ColliderDesc d;
+  d.shape = physics::ShapeKind(shape.kind);
+  d.size = toBt(Vector3::scale(shape.size, s));
+  d.radius = shape.radius * std::max({s.x, s.y, s.z});
+  d.direction = shape.direction;
+  if (d.shape == physics::ShapeKind::Capsule && shape.direction >= 0 && shape.direction <= 2) {
+    float axis[3] = {s.x, s.y, s.z};
+    float across = std::max(axis[(shape.direction + 1) % 3], axis[(shape.direction + 2) % 3]);
+    d.radius = shape.radius * across;
+    d.height = shape.height * axis[shape.direction];
+  }
+  Quaternion inverse = ot.rotation().inverse();
+  Vector3 center = ct.transformPoint(collider.center);
+  d.local = btTransform(toBt(inverse * ct.rotation()), toBt(inverse * (center - ot.position())));
+  d.isTrigger = collider.isTrigger;
+  d.layer = collider.gameObject().layer();
+  if (collider.material) d.material = {collider.material->friction, collider.material->restitution};
+  d.user = const_cast<PhysicsModule*>(this)->slotFor(const_cast<Collider&>(collider));
+  return d;
+}
+
+physics::BodyDesc PhysicsModule::describeBody(const PhysicsBodyRecord& record) const {
+  physics::BodyDesc b;
+  const Transform& t = record.owner->transform();
+  b.pose = btTransform(toBt(t.rotation()), toBt(t.position()));
+  b.layer = record.owner->layer();
+  b.colliders = record.descs;
+  if (RigidBody* rb = record.rigidBody) {
+    b.kind = rb->isKinematic ? physics::BodyKind::Kinematic : physics::BodyKind::Dynamic;
+    b.mass = rb->mass;
+    b.useGravity = rb->useGravity;
+    b.freezePosition = freezeBits(rb->constraints, false);
+    b.freezeRotation = freezeBits(rb->constraints, true);
+    b.reportCollisions = rb->reportCollisions;
+  }
+  return b;
+}
+
+void PhysicsModule::flush() {
+  // Owners may repeat; refresh is idempotent and cheap when nothing changed.
+  while (!dirtyOwners_.empty()) {
+    std::vector<GameObject*> owners;
+    owners.swap(dirtyOwners_);
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    // Refresh in creation order so that the world is built the same way every run.
+    std::sort(owners.begin(), owners.end(),
+              [](GameObject* a, GameObject* b) { return a->creationIndex() < b->creationIndex(); });
+    for (GameObject* o : owners) refresh(*o);
+  }
+}
+
+void PhysicsModule::refresh(GameObject& owner) {
+  auto found = byOwner_.find(&owner);
+  PhysicsBodyRecord* record = found == byOwner_.end() ? nullptr : found->second;
+  RigidBody* rb = activeBody(owner);
+  std::vector<Collider*> colliders;
+  auto consider = [&](Collider* c) {
+    if (c->isActiveAndEnabled() && &ownerOf(*c) == &owner) colliders.push_back(c);
+  };
+  if (rb) {
+    for (Collider* c : owner.getComponentsInChildren<Collider>()) consider(c);
+  } else {
+    for (Collider* c : owner.getComponents<Collider>()) consider(c);
+  }
+  if (!rb && colliders.empty()) {
+    if (record) removeRecord(*record);
+    return;
+  }
+  std::vector<physics::ColliderDesc> descs;
+  for (Collider* c : colliders) descs.push_back(describe(*c, owner));
+
+  try {
+    if (record && record->rigidBody != rb) {
+      removeRecord(*record);
+      record = nullptr;
+    }
+    if (!record) {
+      records_.push_back(std::make_unique<PhysicsBodyRecord>());
+      record = records_.back().get();
+      record->owner = &owner;
+      record->rigidBody = rb;
+      record->descs = std::move(descs);
+      record->depth = depthOf(owner);
+      record->id = world_->add(describeBody(*record));
+      byOwner_[&owner] = record;
+      sorted_ = false;
+    } else {
+      if (!sameDescs(descs, record->descs)) {
+        record->descs = std::move(descs);
+        world_->setColliders(record->id, record->descs);
+      } else {
+        for (size_t i = 0; i < descs.size(); ++i)
+          if (descs[i].isTrigger && descs[i].layer != record->descs[i].layer)
+            world_->setTriggerLayer(record->id, descs[i].user, descs[i].layer);
+        record->descs = std::move(descs);
+      }
+      world_->setLayer(record->id, owner.layer());
+    }
+  } catch (const std::invalid_argument& e) {
+    if (record && record->id == physics::kNoBody) removeRecord(*record);
+    throw std::invalid_argument(fmt::format("{}: {}", owner.path(), e.what()));
+  }
+  for (Collider* c : record->colliders)
+    if (c->record_ == record) c->record_ = nullptr;
+  record->colliders = colliders;
+  for (Collider* c : colliders) c->record_ = record;
+  if (rb) {
+    rb->record_ = record;
+    world_->setFreeze(record->id, freezeBits(rb->constraints, false),
+                      freezeBits(rb->constraints, true));
+    if (rb->isReferenceFrame) reference_ = Handle<RigidBody>(rb);
+    if (reference_.get() == rb) world_->setReferenceBody(record->id);
+  }
+  record->followsBody = false;
+  for (Transform* t = owner.transform().parent(); t && !record->followsBody; t = t->parent())
+    if (activeBody(t->gameObject())) record->followsBody = true;
+  record->syncedPosition = owner.transform().position();
+  record->syncedRotation = owner.transform().rotation();
+  owner.transform().setHasChanged(false);
+}
+
+// --- the step -------------------------------------------------------------------------------
+
+void PhysicsModule::syncTransforms() {
+  for (auto& r : records_) {
+    Transform& t = r->owner->transform();
+    bool moved = t.hasChanged();
+    if (!moved && !r->followsBody) continue;
+    Vector3 p = t.position();
+    Quaternion q = t.rotation();
+    if (p == r->syncedPosition && q == r->syncedRotation) {
+      t.setHasChanged(false);
+      continue;
+    }
+    world_->setPose(r->id, btTransform(toBt(q), toBt(p)));
+    r->syncedPosition = p;
+    r->syncedRotation = q;
+    t.setHasChanged(false);
+  }
+}
+
+void PhysicsModule::writeBack() {
+  if (!sorted_) {
+    std::stable_sort(records_.begin(), records_.end(),
+                     [](const auto& a, const auto& b) { return a->depth < b->depth; });
+    sorted_ = true;
+  }
+  for (auto& r : records_) {
+    if (!r->rigidBody || world_->kind(r->id) != physics::BodyKind::Dynamic) continue;
+    btTransform pose = world_->pose(r->id);
+    Vector3 p = toVector(pose.getOrigin());
+    Quaternion q = toQuaternion(pose.getRotation());
+    r->owner->transform().setPose(p, q, false);
+    r->syncedPosition = p;
+    r->syncedRotation = q;
+  }
+}
+
+void PhysicsModule::onFixedStep(float dt) {
+  flush();
+  syncTransforms();
+  world_->step(dt);
+  writeBack();
+  dispatch();
+}
+
+void PhysicsModule::dispatch() {
+  const std::vector<physics::ContactEvent>& events = world_->events();
+  for (const physics::ContactEvent& e : events) {
+    Collider* self = colliderFromUser(e.self);
+    Collider* other = colliderFromUser(e.other);
+    if (!self || !other || !self->isActiveAndEnabled() || !other->isActiveAndEnabled()) continue;
+    // The collider's object, and its body's object when that is another one.
+    auto receivers = [](Collider& c) {
+      std::vector<GameObject*> out{&c.gameObject()};
+      if (RigidBody* rb = c.attachedRigidbody(); rb && &rb->gameObject() != &c.gameObject())
+        out.push_back(&rb->gameObject());
+      return out;
+    };
+    switch (e.kind) {
+      case physics::EventKind::TriggerEnter:
+        for (GameObject* o : receivers(*self)) sendTriggerEnter(*o, *other);
+        for (GameObject* o : receivers(*other)) sendTriggerEnter(*o, *self);
+        break;
+      case physics::EventKind::TriggerExit:
+        for (GameObject* o : receivers(*self)) sendTriggerExit(*o, *other);
+        for (GameObject* o : receivers(*other)) sendTriggerExit(*o, *self);
+        break;
+      case physics::EventKind::CollisionEnter: {
+        auto velocityOf = [this](Collider& c) {
+          RigidBody* rb = c.attachedRigidbody();
+          return rb && rb->record_ ? toVector(world_->velocity(rb->record_->id)) : Vector3{};
+        };
+        auto send = [&](Collider& receiver, Collider& from, Vector3 normal) {
+          Collision collision;
+          collision.collider = &from;
+          collision.rigidBody = from.attachedRigidbody();
+          collision.gameObject = &from.gameObject();
+          collision.relativeVelocity = velocityOf(from) - velocityOf(receiver);
+          collision.contacts.push_back({toVector(e.point), normal});
+          for (GameObject* o : receivers(receiver)) sendCollisionEnter(*o, collision);
+        };
+        Vector3 normal = toVector(e.normal);
+        send(*self, *other, normal);
+        if (self->isActiveAndEnabled() && other->isActiveAndEnabled()) send(*other, *self, -normal);
+        break;
+      }
+    }
+  }
+}
+
+void PhysicsModule::hashState(StateHasher& hasher) const {
+  for (const auto& r : records_) {
+    if (!r->rigidBody) continue;
+    hasher.add(toVector(world_->velocity(r->id)));
+    hasher.add(toVector(world_->angularVelocity(r->id)));
+  }
+}
+
+}  // namespace engine

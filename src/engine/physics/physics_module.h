@@ -1,0 +1,99 @@
+#pragma once
+// Keeps a physics::World in step with the scene's rigid bodies and colliders and reports
+// its contacts to the scripts.
+//
+// Each fixed step: bodies whose colliders, activity or hierarchy changed are rebuilt;
+// kinematic and static bodies take their transforms; the world steps; dynamic bodies write
+// their poses back (parents first); trigger enter/exit and collision enter go to the
+// scripts of both objects (and of the bodies' objects when the colliders sit on children).
+//
+// Leaving the world is silent: a collider that is destroyed or deactivated while inside a
+// trigger produces no exit (removal zones count balls on exit, and a ball destroyed inside
+// one must not count twice). A layer change re-filters at once; pairs it separates exit.
+//
+// Project settings, section "physics" (all optional):
+//   {"solver": "tuned" | "bulletDefault", "gravity": [0, -9.81, 0],
+//    "ignoreLayerCollisions": [[6, 17], ...]}
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/physics/world.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+class Collider;
+class RigidBody;
+class GameObject;
+
+struct PhysicsBodyRecord {
+  physics::BodyId id = physics::kNoBody;
+  GameObject* owner = nullptr;
+  RigidBody* rigidBody = nullptr;  // null: static geometry
+  std::vector<Collider*> colliders;
+  std::vector<physics::ColliderDesc> descs;
+  int depth = 0;             // hierarchy depth, for writing poses back parents first
+  bool followsBody = false;  // static or kinematic under a dynamic body
+  Vector3 syncedPosition;
+  Quaternion syncedRotation;
+};
+
+class PhysicsModule final : public EngineModule {
+ public:
+  explicit PhysicsModule(const physics::Settings& settings = physics::Settings::tuned());
+  ~PhysicsModule() override;
+
+  // The module of the running runtime, or null when physics is not installed.
+  static PhysicsModule* current();
+
+  // Reads the project's "physics" section; throws std::invalid_argument naming the field.
+  static physics::Settings settingsFrom(const Json& section);
+
+  physics::World& world() { return *world_; }
+  // Simulate in this body's frame (see physics::World::setReferenceBody); null for none.
+  void setReferenceBody(RigidBody* body);
+
+  // Brings pending changes into the world (done before every step and every body call).
+  void flush();
+
+  void onInstall(Runtime& runtime) override;
+  void onFixedStep(float dt) override;
+  void onSceneUnloading() override;
+  void hashState(StateHasher& hasher) const override;
+
+  // Called by the components.
+  void markDirty(Collider& collider);
+  void markDirty(RigidBody& body);
+  void forget(Collider& collider);
+  void forget(RigidBody& body);
+  physics::BodyId bodyOf(RigidBody& body);
+
+ private:
+  void markOwnerDirty(GameObject& owner);
+  void refresh(GameObject& owner);
+  void removeRecord(PhysicsBodyRecord& record);
+  void syncTransforms();
+  void writeBack();
+  void dispatch();
+  Collider* colliderFromUser(std::uintptr_t user) const;
+  std::uint64_t slotFor(Collider& collider);
+  physics::ColliderDesc describe(const Collider& collider, const GameObject& owner) const;
+  physics::BodyDesc describeBody(const PhysicsBodyRecord& record) const;
+
+  physics::Settings settings_;
+  std::unique_ptr<physics::World> world_;
+  std::vector<std::unique_ptr<PhysicsBodyRecord>> records_;
+  std::unordered_map<GameObject*, PhysicsBodyRecord*> byOwner_;
+  std::vector<GameObject*> dirtyOwners_;
+  std::vector<Handle<Collider>> slots_;
+  std::vector<std::uint32_t> slotGeneration_;
+  std::vector<std::uint32_t> freeSlots_;
+  Handle<RigidBody> reference_;
+  bool sorted_ = true;
+  PhysicsModule* previous_ = nullptr;
+};
+
+}  // namespace engine
