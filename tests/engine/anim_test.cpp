@@ -95,6 +95,7 @@ TEST_F(AnimTest, UnknownParametersAndBadAssetsNameTheirPlace) {
        "tracks[0].property"},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 1, "value": [1, 1, 1]}, {"time": 0, "value": [1, 1, 1]}]}]})",
        "tracks[0].keys[1].time"},
+      {R"({"tracks": [{"property": 3, "keys": []}]})", ""},
       {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1]}]}]})",
        "tracks[0].keys[0].value"},
   };

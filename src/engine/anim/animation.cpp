@@ -28,6 +28,16 @@ float readNumber(const Json& v, const std::string& file, const std::string& wher
   return v.get<float>();
 }
 
+// JSON type mistakes (a number where a name belongs) still name the file.
+template <class Load>
+auto guarded(const std::string& path, Load load) {
+  try {
+    return load();
+  } catch (const Json::exception& e) {
+    throw AssetError(path, "", "", e.what());
+  }
+}
+
 std::size_t keyBefore(const std::vector<float>& times, float t) {
   auto it = std::upper_bound(times.begin(), times.end(), t);
   return it == times.begin() ? 0 : std::size_t(it - times.begin() - 1);
@@ -53,6 +63,10 @@ bool AnimationTrack::sampleFlag(float time) const {
 
 std::shared_ptr<AnimationClip> AnimationClip::loadAsset(Resources& resources,
                                                         const std::string& path) {
+  return guarded(path, [&] { return parse(resources, path); });
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::parse(Resources& resources, const std::string& path) {
   const Json& doc = resources.loadJson(path);
   if (!doc.is_object()) throw AssetError(path, "", "", "an animation clip is a JSON object");
   auto clip = std::make_shared<AnimationClip>();
@@ -111,6 +125,11 @@ int AnimatorController::stateIndex(const std::string& name) const {
 
 std::shared_ptr<AnimatorController> AnimatorController::loadAsset(Resources& resources,
                                                                   const std::string& path) {
+  return guarded(path, [&] { return parse(resources, path); });
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::parse(Resources& resources,
+                                                              const std::string& path) {
   const Json& doc = resources.loadJson(path);
   if (!doc.is_object()) throw AssetError(path, "", "", "an animator controller is a JSON object");
   auto c = std::make_shared<AnimatorController>();

@@ -51,6 +51,7 @@ struct AnimationTrack {
 struct AnimationClip {
   static constexpr const char* kAssetType = "AnimationClip";
   static std::shared_ptr<AnimationClip> loadAsset(Resources& resources, const std::string& path);
+  static std::shared_ptr<AnimationClip> parse(Resources& resources, const std::string& path);
 
   std::string path;
   float length = 1;
@@ -90,6 +91,7 @@ struct AnimatorController {
   static constexpr const char* kAssetType = "AnimatorController";
   static std::shared_ptr<AnimatorController> loadAsset(Resources& resources,
                                                        const std::string& path);
+  static std::shared_ptr<AnimatorController> parse(Resources& resources, const std::string& path);
 
   std::string path;
   std::vector<AnimatorParameter> parameters;
