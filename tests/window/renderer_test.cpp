@@ -183,3 +183,37 @@ TEST(Renderer, ScreenshotWritesPng) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RendererGles, SameShadersRunOnAGles3Context) {
+  window_test::closeWindow();
+  std::unique_ptr<engine::sdl::Window> es;
+  try {
+    engine::sdl::WindowOptions options;
+    options.hidden = true;
+    options.gles = true;
+    options.imgui = false;
+    es = std::make_unique<engine::sdl::Window>(options);
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << e.what();
+  }
+  if (!es->isGles()) GTEST_SKIP() << "the driver offers no GLES 3 context";
+  DrawList list = sceneWithCamera(float(es->drawableWidth()) / float(es->drawableHeight()));
+  list.batch(MeshShape::Sphere)
+      .instances.push_back(
+          {Matrix4::trs({0, 0, 0}, Quaternion::identity(), Vector3(2, 2, 2)), Color(1, 0, 0)});
+  UiItem text;
+  text.kind = UiItem::Kind::Text;
+  text.text = "GLES";
+  text.rect = {0, 0, 720, 200};
+  list.ui.push_back(text);
+  es->draw(list);
+  auto pixels = es->capture();
+  Rgba centre =
+      pixelAt(pixels, es->drawableWidth(), es->drawableWidth() / 2, es->drawableHeight() / 2);
+  EXPECT_GT(centre.r, 180);
+  EXPECT_LT(centre.g, 40);
+}
+
+}  // namespace
