@@ -162,7 +162,12 @@ TEST_F(UiTest, ButtonCallsItsListenersOnClickUnlessNotInteractable) {
   auto& button = o.addComponent<Button>();
   int clicks = 0;
   button.addOnClick([&] { ++clicks; });
-  tap({360, 640}, {360, 640});
+  InputState::current().fingerDown(1, {360, 640});
+  frame();
+  const auto& held = runtime().module<engine::RenderModule>()->buildDrawList(720, 1280);
+  EXPECT_FLOAT_EQ(held.ui[0].color.r, 0.8f);  // the pressed tint while held
+  InputState::current().fingerUp(1, {360, 640});
+  frame();
   EXPECT_EQ(clicks, 1);
   button.interactable = false;
   tap({360, 640}, {360, 640});

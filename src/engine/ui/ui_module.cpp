@@ -125,6 +125,11 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
   for (const Node& n : walkAll(screenWidth, screenHeight)) {
     Color color = n.graphic->color;
     color.a *= n.alpha;
+    if (auto* button = n.graphic->gameObject().getComponent<Button>();
+        button && button->pressed()) {
+      const Color& tint = button->pressedTint;  // held down: the button's own image darkens
+      color = Color(color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a);
+    }
     if (color.a <= 0) continue;
     render::UiItem item;
     item.rect = n.rect;
