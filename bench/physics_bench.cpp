@@ -208,9 +208,10 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"4_no_motion_states", [](Settings& s) { s.motionStates = false; }},
       {"5_no_deactivation", [](Settings& s) { s.deactivation = false; }},
       {"6_no_force_aabbs", [](Settings& s) { s.forceUpdateAllAabbs = false; }},
-      {"6b_no_swept_aabbs", [](Settings& s) { s.sweptAabbs = false; }},
-      {"7_no_split_islands", [](Settings& s) { s.splitIslands = false; }},
-      {"8_tray_frame", [](Settings& s) { s.referenceFrame = true; }},
+      {"7_no_swept_aabbs", [](Settings& s) { s.sweptAabbs = false; }},
+      {"8_no_split_islands", [](Settings& s) { s.splitIslands = false; }},
+      {"9_no_sphere_gyroscopic", [](Settings& s) { s.gyroscopicSpheres = false; }},
+      {"10_tray_frame", [](Settings& s) { s.referenceFrame = true; }},
   };
 }
 

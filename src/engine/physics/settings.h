@@ -48,6 +48,8 @@ struct Settings {
   // continuous collision detection needs it, and we use none).
   bool sweptAabbs = true;
   bool splitIslands = true;
+  // Bullet's implicit gyroscopic term; for a sphere it is zero anyway.
+  bool gyroscopicSpheres = true;
   // Simulate in the frame of the reference body (see World::setReferenceBody): it stays put in
   // Bullet and everything else moves by minus its motion.
   bool referenceFrame = false;

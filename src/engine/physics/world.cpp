@@ -100,6 +100,7 @@ Settings Settings::tuned() {
   s.forceUpdateAllAabbs = false;
   s.sweptAabbs = false;
   s.splitIslands = false;
+  s.gyroscopicSpheres = false;
   s.referenceFrame = true;
   return s;
 }
@@ -210,15 +211,42 @@ bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
   return true;
 }
 
-// Without island splitting there is no use for the islands: skip working them out.
+// Lean stepping where the settings allow it. Without island splitting the islands are of no
+// use: skip working them out and hand the solver everything at once (triggers' contacts lie
+// beyond its processing threshold). Without swept bounding boxes and motion states nothing
+// reads the transform Bullet predicts for each body before solving: skip predicting it.
 class SteppedWorld : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   bool split = true;
+  bool predict = true;
 
  protected:
   void calculateSimulationIslands() override {
     if (split) btDiscreteDynamicsWorld::calculateSimulationIslands();
+  }
+
+  void solveConstraints(btContactSolverInfo& info) override {
+    if (split) return btDiscreteDynamicsWorld::solveConstraints(info);
+    btDispatcher* dispatcher = getDispatcher();
+    btCollisionObjectArray& objects = getCollisionObjectArray();
+    int manifolds = dispatcher->getNumManifolds();
+    m_constraintSolver->prepareSolve(objects.size(), manifolds);
+    if (objects.size())
+      m_constraintSolver->solveGroup(&objects[0], objects.size(),
+                                     manifolds ? dispatcher->getInternalManifoldPointer() : nullptr,
+                                     manifolds, nullptr, 0, info, m_debugDrawer, dispatcher);
+    m_constraintSolver->allSolved(info, m_debugDrawer);
+  }
+
+  void predictUnconstraintMotion(btScalar dt) override {
+    if (predict) return btDiscreteDynamicsWorld::predictUnconstraintMotion(dt);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody* body = m_nonStaticRigidBodies[i];
+      if (!body->isStaticOrKinematicObject() &&
+          (body->getLinearDamping() != 0 || body->getAngularDamping() != 0))
+        body->applyDamping(dt);
+    }
   }
 };
 
@@ -279,6 +307,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   auto& w = *bt_->world;
   bt_->dispatcher.setNearCallback(Dispatcher::nearCallback);
   w.split = settings_.splitIslands;
+  w.predict = settings_.sweptAabbs || settings_.motionStates;
   w.getSimulationIslandManager()->setSplitIslands(settings_.splitIslands);
   w.setForceUpdateAllAabbs(settings_.forceUpdateAllAabbs);
   w.getDispatchInfo().m_useContinuous = settings_.sweptAabbs;
@@ -481,8 +510,13 @@ void World::configure(Entry& e) {
   b.updateInertiaTensor();
   b.setLinearFactor(dynamic ? axisFactor(e.freezePosition) : btVector3(1, 1, 1));
   b.setAngularFactor(dynamic ? axisFactor(e.freezeRotation) : btVector3(1, 1, 1));
-  b.setFlags(e.useGravity && dynamic ? b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
-                                     : b.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  int bodyFlags = e.useGravity && dynamic ? b.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                                          : b.getFlags() | BT_DISABLE_WORLD_GRAVITY;
+  // A sphere's inertia is the same about every axis: no gyroscopic term to work out.
+  if (!settings_.gyroscopicSpheres &&
+      b.getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE)
+    bodyFlags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+  b.setFlags(bodyFlags);
   b.setGravity(e.useGravity && dynamic ? settings_.gravity : btVector3(0, 0, 0));
   if (kinematic || (dynamic && !settings_.deactivation))
     b.forceActivationState(DISABLE_DEACTIVATION);
