@@ -39,18 +39,24 @@ ColliderDesc box(btVector3 size, btVector3 center, bool trigger = false) {
   return c;
 }
 
+// A heavy body that the game steers by setting its velocity, as the pan and the level are.
+BodyDesc driven(btScalar mass, unsigned frozenAxes) {
+  BodyDesc b;
+  b.kind = BodyKind::Dynamic;
+  b.mass = mass;
+  b.useGravity = false;
+  b.freezePosition = frozenAxes;
+  b.freezeRotation = kAxisAll;
+  return b;
+}
+
 class PourScene {
  public:
   // `tweak` may adjust the world before anything is added.
   explicit PourScene(const Settings& settings, const std::function<void(World&)>& tweak = {})
       : world_(settings), random_(20240611) {
     if (tweak) tweak(world_);
-    BodyDesc pan;
-    pan.kind = BodyKind::Dynamic;
-    pan.mass = 10000;
-    pan.useGravity = false;
-    pan.freezePosition = kAxisX | kAxisZ;
-    pan.freezeRotation = kAxisAll;
+    BodyDesc pan = driven(10000, kAxisX | kAxisZ);
     pan.colliders = {
         box({2 * kPanHalfX, kFloor, 2 * kPanHalfZ}, {0, -kFloor / 2, 0}),
         box({kWall, kRim, 2 * kPanHalfZ}, {-kPanHalfX - kWall / 2, kRim / 2, 0}),
@@ -63,12 +69,7 @@ class PourScene {
 
     // The level's world: gates (trigger volumes) every few metres sweeping through the pile,
     // and a floor far below; it wraps around to keep the scene the same for ever.
-    BodyDesc level;
-    level.kind = BodyKind::Dynamic;
-    level.mass = 100000;
-    level.useGravity = false;
-    level.freezePosition = kAxisY | kAxisZ;
-    level.freezeRotation = kAxisAll;
+    BodyDesc level = driven(100000, kAxisY | kAxisZ);
     level.pose.setOrigin({20, 0, 0});
     for (btScalar x = 0; x < 2 * kWorldWrap; x += kGateSpacing)
       level.colliders.push_back(box({0.4f, 6, 12}, {x, 1, 0}, true));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -9,6 +10,7 @@
 
 #include "engine/object.h"
 #include "engine/physics/components.h"
+#include "engine/physics/slots.h"
 #include "engine/script.h"
 
 namespace engine {
@@ -30,38 +32,22 @@ Quaternion toQuaternion(const btQuaternion& q) {
   return {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
 }
 
+// Position and rotation axes each constraint freezes, in the enum's order.
+struct FrozenAxes {
+  unsigned position, rotation;
+};
+constexpr FrozenAxes kFrozen[] = {
+    {physics::kAxisX, 0},   {physics::kAxisY, 0},   {physics::kAxisZ, 0},
+    {0, physics::kAxisX},   {0, physics::kAxisY},   {0, physics::kAxisZ},
+    {physics::kAxisAll, 0}, {0, physics::kAxisAll}, {physics::kAxisAll, physics::kAxisAll}};
+
+static_assert(std::size(kFrozen) == static_cast<size_t>(RigidbodyConstraint::FreezeAll) + 1);
+
 unsigned freezeBits(const std::vector<RigidbodyConstraint>& list, bool rotation) {
   unsigned bits = 0;
   for (RigidbodyConstraint c : list) {
-    switch (c) {
-      case RigidbodyConstraint::FreezePositionX:
-        bits |= rotation ? 0 : physics::kAxisX;
-        break;
-      case RigidbodyConstraint::FreezePositionY:
-        bits |= rotation ? 0 : physics::kAxisY;
-        break;
-      case RigidbodyConstraint::FreezePositionZ:
-        bits |= rotation ? 0 : physics::kAxisZ;
-        break;
-      case RigidbodyConstraint::FreezeRotationX:
-        bits |= rotation ? physics::kAxisX : 0;
-        break;
-      case RigidbodyConstraint::FreezeRotationY:
-        bits |= rotation ? physics::kAxisY : 0;
-        break;
-      case RigidbodyConstraint::FreezeRotationZ:
-        bits |= rotation ? physics::kAxisZ : 0;
-        break;
-      case RigidbodyConstraint::FreezePosition:
-        bits |= rotation ? 0 : physics::kAxisAll;
-        break;
-      case RigidbodyConstraint::FreezeRotation:
-        bits |= rotation ? physics::kAxisAll : 0;
-        break;
-      case RigidbodyConstraint::FreezeAll:
-        bits |= physics::kAxisAll;
-        break;
-    }
+    const FrozenAxes& f = kFrozen[static_cast<int>(c)];
+    bits |= rotation ? f.rotation : f.position;
   }
   return bits;
 }
@@ -188,17 +174,10 @@ void PhysicsModule::setReferenceBody(RigidBody* body) {
 
 std::uint64_t PhysicsModule::slotFor(Collider& collider) {
   if (collider.slot_) return collider.slot_;
-  std::uint32_t index;
-  if (!freeSlots_.empty()) {
-    index = freeSlots_.back();
-    freeSlots_.pop_back();
-  } else {
-    index = std::uint32_t(slots_.size());
-    slots_.emplace_back();
-    slotGeneration_.push_back(0);
-  }
-  slots_[index] = Handle<Collider>(&collider);
-  collider.slot_ = (std::uint64_t(++slotGeneration_[index]) << 32) | (index + 1u);
+  std::uint32_t index = physics::takeSlot(freeSlots_, slots_);
+  Slot& slot = slots_[index];
+  slot.collider = Handle<Collider>(&collider);
+  collider.slot_ = (std::uint64_t(++slot.generation) << 32) | (index + 1u);
   return collider.slot_;
 }
 
@@ -206,8 +185,8 @@ Collider* PhysicsModule::colliderFromUser(std::uintptr_t user) const {
   std::uint32_t index = std::uint32_t(user & 0xffffffffu);
   if (index == 0 || index > slots_.size()) return nullptr;
   --index;
-  if (slotGeneration_[index] != std::uint32_t(std::uint64_t(user) >> 32)) return nullptr;
-  return slots_[index].get();
+  if (slots_[index].generation != std::uint32_t(std::uint64_t(user) >> 32)) return nullptr;
+  return slots_[index].collider.get();
 }
 
 void PhysicsModule::markOwnerDirty(GameObject& owner) {
@@ -234,7 +213,7 @@ void PhysicsModule::forget(Collider& collider) {
   }
   if (collider.slot_) {
     std::uint32_t index = std::uint32_t(collider.slot_ & 0xffffffffu) - 1;
-    slots_[index].reset();
+    slots_[index].collider.reset();
     freeSlots_.push_back(index);
     collider.slot_ = 0;
   }

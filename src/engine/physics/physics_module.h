@@ -88,8 +88,11 @@ class PhysicsModule final : public EngineModule {
   std::vector<std::unique_ptr<PhysicsBodyRecord>> records_;
   std::unordered_map<GameObject*, PhysicsBodyRecord*> byOwner_;
   std::vector<GameObject*> dirtyOwners_;
-  std::vector<Handle<Collider>> slots_;
-  std::vector<std::uint32_t> slotGeneration_;
+  struct Slot {
+    Handle<Collider> collider;
+    std::uint32_t generation = 0;
+  };
+  std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
   Handle<RigidBody> reference_;
   bool sorted_ = true;

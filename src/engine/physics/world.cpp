@@ -9,6 +9,8 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <fmt/format.h>
 
+#include "engine/physics/slots.h"
+
 namespace engine::physics {
 
 namespace {
@@ -105,7 +107,7 @@ Settings Settings::tuned() {
   return s;
 }
 
-struct World::Entry {
+struct World::Entry : BodyProperties {
   struct Solid {
     std::uintptr_t user;
     Material material;
@@ -127,13 +129,6 @@ struct World::Entry {
 
   BodyId id = kNoBody;
   std::uint32_t serial = 0;
-  BodyKind kind = BodyKind::Static;
-  btScalar mass = 1;
-  bool useGravity = true;
-  unsigned freezePosition = 0;
-  unsigned freezeRotation = 0;
-  int layer = 0;
-  bool reportCollisions = true;
   bool inWorld = false;
   bool usesParts = false;  // Bullet holds it still: its parts stand in for the body
   bool partsInWorld = false;
@@ -359,15 +354,9 @@ BodyId World::add(const BodyDesc& desc) {
   checkLayer(desc.layer, "physics body");
   if (desc.kind == BodyKind::Dynamic && !(desc.mass > 0))
     throw std::invalid_argument(fmt::format("physics body: mass {} must be positive", desc.mass));
-  std::uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    index = std::uint32_t(entries_.size());
-    if (index > kIndexMask) throw std::runtime_error("physics: too many bodies");
-    entries_.emplace_back();
-  }
+  if (free_.empty() && entries_.size() > kIndexMask)
+    throw std::runtime_error("physics: too many bodies");
+  std::uint32_t index = takeSlot(free_, entries_);
   // The high bits tell a reused slot's new body from the old one.
   std::uint32_t generation = nextSerial_ & ((1u << (32 - kIndexBits)) - 1);
   if ((generation << kIndexBits | index) == kNoBody) generation = 1;
@@ -375,13 +364,9 @@ BodyId World::add(const BodyDesc& desc) {
   auto e = std::make_unique<Entry>();
   e->id = generation << kIndexBits | index;
   e->serial = nextSerial_++;
-  e->kind = desc.kind;
-  e->mass = desc.mass;
-  e->useGravity = desc.useGravity;
-  e->freezePosition = desc.freezePosition & kAxisAll;
-  e->freezeRotation = desc.freezeRotation & kAxisAll;
-  e->layer = desc.layer;
-  e->reportCollisions = desc.reportCollisions;
+  static_cast<BodyProperties&>(*e) = desc;
+  e->freezePosition &= kAxisAll;
+  e->freezeRotation &= kAxisAll;
   e->colliders = desc.colliders;
   e->worldPose = e->previousPose = desc.pose;
   build(*e);

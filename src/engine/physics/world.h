@@ -46,9 +46,8 @@ struct ColliderDesc {
 // Axis bits for freezing: x = 1, y = 2, z = 4.
 enum Axis : unsigned { kAxisX = 1, kAxisY = 2, kAxisZ = 4, kAxisAll = 7 };
 
-struct BodyDesc {
+struct BodyProperties {
   BodyKind kind = BodyKind::Static;
-  btTransform pose = btTransform::getIdentity();
   btScalar mass = 1;
   bool useGravity = true;
   unsigned freezePosition = 0;
@@ -57,6 +56,10 @@ struct BodyDesc {
   // Track collision enter for this body's contacts (contacts between two bodies that both
   // say no are skipped: the cost of 1000 balls touching each other adds up).
   bool reportCollisions = true;
+};
+
+struct BodyDesc : BodyProperties {
+  btTransform pose = btTransform::getIdentity();
   std::vector<ColliderDesc> colliders;
 };
 
