@@ -1,0 +1,127 @@
+#include "game/level/finish_scripts.h"
+
+#include <string>
+
+#include "engine/component_type.h"
+#include "engine/log.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/level/level_context.h"
+#include "game/level/shared_state.h"
+#include "game/level/sphere_scripts.h"
+
+namespace game {
+
+ENGINE_COMPONENT(ScoreCounter, ENGINE_FIELD(scoreText));
+ENGINE_COMPONENT(Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
+ENGINE_COMPONENT(FinishParticle, ENGINE_FIELD(particleSystem));
+ENGINE_COMPONENT(VictoryTrigger);
+ENGINE_COMPONENT(AnimateScales, ENGINE_FIELD(finish), ENGINE_FIELD(animator));
+ENGINE_COMPONENT(FailGame, ENGINE_FIELD(world), ENGINE_FIELD(firstPan), ENGINE_FIELD(secondPan),
+                 ENGINE_FIELD(paritcleTemplate1), ENGINE_FIELD(paritcleTemplate2));
+ENGINE_COMPONENT(UIbutton);
+
+using engine::Collider;
+
+// --- ball count -------------------------------------------------------------------------
+
+void ScoreCounter::show() {
+  if (scoreText) scoreText->setText(std::to_string(score));
+}
+
+void ScoreCounter::Start() {
+  show();
+}
+
+void ScoreCounter::Update() {
+  if (!isFinish) show();
+  // The time-scale test makes the defeat happen once; a level load restores the scale.
+  if (score <= 0 && engine::Time::timeScale() > 0) {
+    engine::Time::setTimeScale(LevelTimeScale::kDefeat);
+    level::appState("ScoreCounter").transitionDefeat(true);
+  }
+}
+
+// --- finish -----------------------------------------------------------------------------
+
+void Finish::OnTriggerEnter(Collider& other) {
+  Sphere* ball = Sphere::of(other);
+  if (!ball) return;
+  if (!ScoreCounter::isFinish) {
+    finalScore = ScoreCounter::score;
+    ScoreCounter::isFinish = true;
+  }
+  engine::Vector3 pull =
+      level::required(target, *this, "target").position() - ball->transform().position();
+  ball->body()->setVelocity(pull.normalized() * power);
+}
+
+void FinishParticle::OnTriggerEnter(Collider& other) {
+  if (isPlayParticle || !Sphere::of(other)) return;
+  isPlayParticle = true;
+  startRoutine(3.0f, [this] {
+    if (particleSystem) particleSystem->play();
+  });
+}
+
+void VictoryTrigger::OnTriggerEnter(Collider& other) {
+  if (isSphereEnter || !Sphere::of(other)) return;
+  isSphereEnter = true;
+  engine::Log::instance().info("victory");
+  // The victory step reads the ball count when it runs, so late balls still count.
+  startRoutine(4.0f, [] { level::appState("VictoryTrigger").transitionVictory(true); });
+}
+
+void AnimateScales::OnTriggerExit(Collider& other) {
+  if (!trigger || !Sphere::of(other)) return;
+  finalScoreCount =
+      static_cast<float>(level::required(finish, *this, "finish").finalScore) / maxScoreCount;
+  level::required(animator, *this, "animator").setFloat("SphereCount", finalScoreCount);
+  trigger = false;
+}
+
+// --- pan obstacle -----------------------------------------------------------------------
+
+void FailGame::Start() {
+  pan = firstPan;
+}
+
+void FailGame::OnTriggerEnter(Collider& other) {
+  if (!other.gameObject().getComponent<Pan>()) return;
+  if (auto* body = level::required(world, *this, "world").getComponent<engine::RigidBody>())
+    body->setKinematic(true);
+  if (pan)
+    if (auto* body = pan->getComponent<engine::RigidBody>()) body->setKinematic(true);
+  isFail = true;
+}
+
+void FailGame::Update() {
+  if (trigger && !pan) {
+    pan = secondPan;
+    trigger = false;
+  }
+  if (!isFail || !pan) return;
+  engine::Vector3 at = pan->transform().position();
+  for (const engine::PrefabRef* effect : {&paritcleTemplate1, &paritcleTemplate2})
+    if (*effect) engine::instantiate(**effect, at, engine::Quaternion::identity());
+  pan->setActive(false);
+  engine::destroy(*pan, 3.0f);
+  isFail = false;
+}
+
+// --- buttons ----------------------------------------------------------------------------
+
+void UIbutton::Exit() {
+  engine::Application::Quit();
+  engine::Log::instance().info("Exit");
+}
+
+void UIbutton::Restart() {
+  engine::SceneManager::LoadScene(0);
+  WorldMove::isStartMoving = false;
+  ScoreCounter::score = 1;
+  engine::Time::setTimeScale(LevelTimeScale::kPlay);
+}
+
+}  // namespace game

@@ -1,0 +1,84 @@
+#pragma once
+// The end of a level: the ball count and defeat, the finish and its effects, the victory,
+// the pan obstacle and the quit and restart operations.
+#include "engine/anim/animator.h"
+#include "engine/anim/particles.h"
+#include "engine/physics/components.h"
+#include "engine/prefab.h"
+#include "engine/script.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+class ScoreCounter : public engine::Script {
+ public:
+  static inline int score = 1;          // balls alive in the level
+  static inline bool isFinish = false;  // a ball reached the finish; the count is frozen
+
+  engine::Handle<engine::ui::Text> scoreText;
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  void show();
+};
+
+class Finish : public engine::Script {
+ public:
+  engine::Handle<engine::Transform> target;
+  float power = 0;
+  int finalScore = 0;  // the ball count when the first ball arrived
+
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+class FinishParticle : public engine::Script {
+ public:
+  engine::Handle<engine::ParticleSystem> particleSystem;
+  bool isPlayParticle = false;
+
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+class VictoryTrigger : public engine::Script {
+ public:
+  bool isSphereEnter = false;
+
+  void OnTriggerEnter(engine::Collider& other) override;
+};
+
+class AnimateScales : public engine::Script {
+ public:
+  engine::Handle<Finish> finish;
+  engine::Handle<engine::Animator> animator;
+  float finalScoreCount = 0;
+  static constexpr float maxScoreCount = 300;  // balls that fill the scale
+  bool trigger = true;
+
+  void OnTriggerExit(engine::Collider& other) override;
+};
+
+class FailGame : public engine::Script {
+ public:
+  engine::Handle<engine::GameObject> world;
+  engine::Handle<engine::GameObject> firstPan;
+  engine::Handle<engine::GameObject> secondPan;
+  engine::PrefabRef paritcleTemplate1;
+  engine::PrefabRef paritcleTemplate2;
+  engine::Handle<engine::GameObject> pan;  // the pan now in play
+  bool isFail = false;
+  bool trigger = true;
+
+  void Start() override;
+  void OnTriggerEnter(engine::Collider& other) override;
+  void Update() override;
+};
+
+class UIbutton : public engine::Script {
+ public:
+  void Exit();
+  void Restart();
+};
+
+}  // namespace game

@@ -1,0 +1,210 @@
+#include "game/level/pan_scripts.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/component_type.h"
+#include "engine/input/input.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "game/level/level_context.h"
+#include "game/level/shared_state.h"
+#include "game/level/sphere_scripts.h"
+
+namespace game {
+
+namespace Main {
+ENGINE_COMPONENT(InputSystem, ENGINE_FIELD(sensitivity));
+}  // namespace Main
+
+ENGINE_COMPONENT(PanMove, ENGINE_FIELD(physicsBody), ENGINE_FIELD(stopPoint));
+ENGINE_COMPONENT(Pan);
+ENGINE_COMPONENT(PanSounds);
+ENGINE_COMPONENT(WorldMove, ENGINE_FIELD(finalStopPoint), ENGINE_FIELD(cameraStartMovePoint),
+                 ENGINE_FIELD(cameraStopMovePoint), ENGINE_FIELD(physicsBody),
+                 ENGINE_FIELD(mainCamera), ENGINE_FIELD(newPan), ENGINE_FIELD(oldPan),
+                 ENGINE_FIELD(relocateSecondPan), ENGINE_FIELD(destroyPanParticle1),
+                 ENGINE_FIELD(destroyPanParticle2), ENGINE_FIELD(worldSpeed),
+                 ENGINE_FIELD(simpleMove));
+ENGINE_COMPONENT(WorldMoveSimple, ENGINE_FIELD(finalStopPoint), ENGINE_FIELD(physicsBody),
+                 ENGINE_FIELD(worldSpeed));
+ENGINE_COMPONENT(RelocateSecondPan, ENGINE_FIELD(secondPan), ENGINE_FIELD(backSideOfPan));
+ENGINE_COMPONENT(ChangeCamera, ENGINE_FIELD(stopPoint), ENGINE_FIELD(main), ENGINE_FIELD(input),
+                 ENGINE_FIELD(final), ENGINE_FIELD(animator), ENGINE_FIELD(mainCamera));
+
+using engine::Vector3;
+
+namespace {
+
+// The world stops with its final stop point this far along x (relative to the camera).
+constexpr float kStopX = 17;
+// The pan leaves once its stop point is within this distance ahead of it.
+constexpr float kPanReach = 40;
+
+void setVelocity(const engine::Handle<engine::RigidBody>& body, Vector3 velocity) {
+  if (body) body->setVelocity(velocity);
+}
+
+Vector3 rollVelocity(float speed, float factor) {
+  return Vector3::left() * (engine::Time::fixedDeltaTime() * speed * factor);
+}
+
+// The simple motion, shared by both world movers.
+void rollSimple(const engine::Script& self, const engine::Handle<engine::RigidBody>& body,
+                const engine::Handle<engine::Transform>& finalStopPoint, bool& isStartMoving,
+                float speed) {
+  if (!isStartMoving) {
+    setVelocity(body, Vector3::zero());
+    return;
+  }
+  setVelocity(body, rollVelocity(speed, 100));
+  if (level::required(finalStopPoint, self, "finalStopPoint").position().x - kStopX <= 0)
+    isStartMoving = false;
+}
+
+}  // namespace
+
+// --- drag -------------------------------------------------------------------------------
+
+void Main::InputSystem::Update() {
+  if (DisallowInput) return;
+  if (engine::Input::touchCount() != 1) {
+    IsMove = false;
+    return;
+  }
+  const engine::Touch& touch = engine::Input::GetTouch(0);
+  if (touch.phase != engine::TouchPhase::Moved) return;
+  IsMove = true;
+  DeltaPosition = touch.deltaPosition * sensitivity;
+}
+
+// --- pan --------------------------------------------------------------------------------
+
+void PanMove::Update() {
+  targetPosition = isStart && InputSystem::IsMove ? Vector3{0, InputSystem::DeltaPosition.y, 0}
+                                                  : Vector3::zero();
+}
+
+void PanMove::FixedUpdate() {
+  if (stopPoint && stopPoint->position().x <= transform().position().x + kPanReach) {
+    engine::destroy(gameObject());
+    return;
+  }
+  setVelocity(physicsBody, targetPosition);
+}
+
+void PanMove::OnCollisionEnter(const engine::Collision& collision) {
+  if (isStart || !Sphere::of(collision) || !level::gameStarted()) return;
+  WorldMove::isStartMoving = true;
+  isStart = true;
+}
+
+void PanSounds::Start() {
+  audioSource = gameObject().getComponent<engine::AudioSource>();
+}
+
+void PanSounds::OnCollisionEnter(const engine::Collision& collision) {
+  if (!trigger || !Sphere::of(collision)) return;
+  if (audioSource) audioSource->play();
+  trigger = false;
+  startRoutine(0.2f, [this] { trigger = true; });
+}
+
+// --- world ------------------------------------------------------------------------------
+
+void WorldMove::Awake() {
+  speed = worldSpeed;
+}
+
+void WorldMove::Start() {
+  if (mainCamera) starCameraPosition = mainCamera->transform().position().x;
+}
+
+void WorldMove::FixedUpdate() {
+  if (simpleMove) {
+    rollSimple(*this, physicsBody, finalStopPoint, isStartMoving, speed);
+  } else {
+    pipeMotion();
+  }
+}
+
+void WorldMove::pipeMotion() {
+  if (!isStartMoving) {
+    setVelocity(physicsBody, Vector3::zero());
+    return;
+  }
+  engine::RigidBody& camera = level::required(mainCamera, *this, "mainCamera");
+  float cameraX = camera.transform().position().x;
+  if (level::required(cameraStartMovePoint, *this, "cameraStartMovePoint").position().x > 0 ||
+      isStopMoveCamera) {
+    setVelocity(physicsBody, rollVelocity(speed, 100));
+    camera.setVelocity(Vector3::zero());
+    float travelled = cameraX - starCameraPosition;
+    if (level::required(finalStopPoint, *this, "finalStopPoint").position().x - kStopX <= travelled)
+      isStartMoving = false;
+    return;
+  }
+  camera.setVelocity(Vector3::right() * (engine::Time::fixedDeltaTime() * speed * 150));
+  setVelocity(physicsBody, Vector3::zero());
+  if (particleTrigger) {
+    breakFirstPan();
+    particleTrigger = false;
+  }
+  if (level::required(cameraStopMovePoint, *this, "cameraStopMovePoint").position().x - cameraX <=
+      0) {
+    isStopMoveCamera = true;
+    level::required(newPan, *this, "newPan").setKinematic(false);
+    level::required(relocateSecondPan, *this, "relocateSecondPan").isRelocate = true;
+    if (oldPan) engine::destroy(*oldPan);
+  }
+}
+
+void WorldMove::breakFirstPan() {
+  engine::GameObject& pan = level::required(oldPan, *this, "oldPan");
+  if (pan.transform().childCount() == 0)
+    throw std::logic_error(level::describe(*this) + ": the first pan " + pan.path() +
+                           " has no child to break at");
+  Vector3 at = pan.transform().child(0).position();
+  for (const engine::PrefabRef* effect : {&destroyPanParticle1, &destroyPanParticle2})
+    if (*effect) engine::instantiate(**effect, at, engine::Quaternion::identity());
+  pan.setActive(false);
+}
+
+void WorldMoveSimple::Awake() {
+  speed = worldSpeed;
+}
+
+void WorldMoveSimple::FixedUpdate() {
+  rollSimple(*this, physicsBody, finalStopPoint, isStartMoving, speed);
+}
+
+void RelocateSecondPan::FixedUpdate() {
+  if (!isRelocate || trigger) return;
+  level::required(secondPan, *this, "secondPan").transform().setParent(&transform());
+  if (backSideOfPan) backSideOfPan->setActive(true);
+  trigger = true;
+}
+
+// --- cameras ----------------------------------------------------------------------------
+
+void ChangeCamera::Start() {
+  if (main) main->setEnabled(true);
+  if (input) input->setEnabled(true);
+  if (final) final->setEnabled(false);
+  starCameraPosition = level::required(mainCamera, *this, "mainCamera").position().x;
+}
+
+void ChangeCamera::FixedUpdate() {
+  if (!triggerState) return;
+  float travelled =
+      level::required(mainCamera, *this, "mainCamera").position().x - starCameraPosition;
+  if (level::required(stopPoint, *this, "stopPoint").position().x - kStopX > travelled) return;
+  if (main) main->setEnabled(false);
+  if (input) input->setEnabled(false);
+  if (final) final->setEnabled(true);
+  if (animator) animator->setTrigger("Final");
+  engine::Time::setTimeScale(LevelTimeScale::kFinalCamera);
+  triggerState = false;
+}
+
+}  // namespace game

@@ -1,0 +1,125 @@
+#pragma once
+// The drag sampler, the pan, the world's motion, the second pan and the camera switch.
+#include "engine/anim/animator.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/components.h"
+#include "engine/prefab.h"
+#include "engine/render/components.h"
+#include "engine/script.h"
+
+namespace game {
+
+class RelocateSecondPan;
+
+namespace Main {
+
+// Samples the one-finger drag every frame for the pan.
+class InputSystem : public engine::Script {
+ public:
+  static inline bool DisallowInput = false;
+  static inline bool IsMove = false;  // a single finger is dragging
+  static inline engine::Vector2 DeltaPosition{0, 0};
+
+  float sensitivity = 1;
+
+  void Update() override;
+};
+
+}  // namespace Main
+
+using Main::InputSystem;
+
+class PanMove : public engine::Script {
+ public:
+  engine::Handle<engine::RigidBody> physicsBody;
+  engine::Handle<engine::Transform> stopPoint;  // none: the pan stays for the whole level
+  engine::Vector3 targetPosition;               // the velocity for the next physics step
+  bool isStart = false;
+
+  void Update() override;
+  void FixedUpdate() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+// Marks the pans: the pan obstacle reacts to nothing else.
+class Pan : public engine::Script {};
+
+class PanSounds : public engine::Script {
+ public:
+  engine::Handle<engine::AudioSource> audioSource;
+  bool trigger = true;
+
+  void Start() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+};
+
+class WorldMove : public engine::Script {
+ public:
+  static inline bool isStartMoving = false;  // the level's world is rolling
+  static inline float speed = 0;
+
+  engine::Handle<engine::Transform> finalStopPoint;
+  engine::Handle<engine::Transform> cameraStartMovePoint;
+  engine::Handle<engine::Transform> cameraStopMovePoint;
+  engine::Handle<engine::RigidBody> physicsBody;
+  engine::Handle<engine::RigidBody> mainCamera;
+  engine::Handle<engine::RigidBody> newPan;
+  engine::Handle<engine::GameObject> oldPan;
+  engine::Handle<RelocateSecondPan> relocateSecondPan;
+  engine::PrefabRef destroyPanParticle1;
+  engine::PrefabRef destroyPanParticle2;
+  float worldSpeed = 12.25f;
+  bool simpleMove = true;
+
+  bool isStopMoveCamera = false;
+  float starCameraPosition = 0;
+  bool particleTrigger = true;
+
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  void pipeMotion();
+  void breakFirstPan();
+};
+
+class WorldMoveSimple : public engine::Script {
+ public:
+  static inline bool isStartMoving = false;
+  static inline float speed = 0;
+
+  engine::Handle<engine::Transform> finalStopPoint;
+  engine::Handle<engine::RigidBody> physicsBody;
+  float worldSpeed = 12.25f;
+
+  void Awake() override;
+  void FixedUpdate() override;
+};
+
+class RelocateSecondPan : public engine::Script {
+ public:
+  engine::Handle<engine::GameObject> secondPan;
+  engine::Handle<engine::GameObject> backSideOfPan;
+  bool isRelocate = false;  // set by WorldMove when the camera travel ends
+  bool trigger = false;
+
+  void FixedUpdate() override;
+};
+
+class ChangeCamera : public engine::Script {
+ public:
+  engine::Handle<engine::Transform> stopPoint;
+  engine::Handle<engine::Camera> main;
+  engine::Handle<engine::Camera> input;
+  engine::Handle<engine::Camera> final;
+  engine::Handle<engine::Animator> animator;
+  engine::Handle<engine::Transform> mainCamera;
+  bool triggerState = true;
+  float starCameraPosition = 0;
+
+  void Start() override;
+  void FixedUpdate() override;
+};
+
+}  // namespace game
