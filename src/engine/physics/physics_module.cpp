@@ -84,6 +84,10 @@ int depthOf(const GameObject& object) {
 
 }  // namespace
 
+PhysicsModule::PhysicsModule() : PhysicsModule(physics::Settings::tuned()) {
+  fromProject_ = true;
+}
+
 PhysicsModule::PhysicsModule(const physics::Settings& settings)
     : settings_(settings), world_(std::make_unique<physics::World>(settings)) {}
 
@@ -145,7 +149,7 @@ void PhysicsModule::onInstall(Runtime& runtime) {
   previous_ = installed;
   installed = this;
   const Json& section = runtime.settings().section("physics");
-  if (!section.is_null()) {
+  if (fromProject_ && !section.is_null()) {
     settings_ = settingsFrom(section);
     world_ = std::make_unique<physics::World>(settings_);
   }

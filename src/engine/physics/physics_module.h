@@ -43,7 +43,9 @@ struct PhysicsBodyRecord {
 
 class PhysicsModule final : public EngineModule {
  public:
-  explicit PhysicsModule(const physics::Settings& settings = physics::Settings::tuned());
+  // Without settings the project's "physics" section decides (tuned when absent).
+  PhysicsModule();
+  explicit PhysicsModule(const physics::Settings& settings);
   ~PhysicsModule() override;
 
   // The module of the running runtime, or null when physics is not installed.
@@ -97,6 +99,7 @@ class PhysicsModule final : public EngineModule {
   Handle<RigidBody> reference_;
   bool sorted_ = true;
   PhysicsModule* previous_ = nullptr;
+  bool fromProject_ = false;
 };
 
 }  // namespace engine
