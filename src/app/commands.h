@@ -1,0 +1,44 @@
+#pragma once
+// The command-line verbs of the panroll executable. Each returns the process exit code and
+// throws std::runtime_error (or an asset error) with a message for bad input.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace app {
+
+struct PlayOptions {
+  bool headless = false;
+  std::optional<int64_t> frames;  // stop after this many frames
+  std::optional<int> playLevels;  // stop once this many levels have ended
+  bool autopilot = false;
+  std::string inputFile;   // replay
+  std::string recordFile;  // write what was fed
+  std::string screenshot;  // window runs: PNG of the last frame
+  uint32_t seed = 12345;
+  std::string dataDir;  // empty: the user's data directory
+  std::string logFile;  // JSON lines, one per log message
+  bool quiet = false;   // no log on the terminal
+};
+
+// Play in a window (SDL); throws std::runtime_error when no window can be opened.
+int playWindow(const PlayOptions& options);
+// Play headless: replays, autopilot runs, fixed frame counts. Prints one line per ended
+// level and a summary with the state hash.
+int playHeadless(const PlayOptions& options);
+// No display: level 1 by the autopilot, with progress and the outcome.
+int playDemo(const PlayOptions& options);
+
+struct ValidateOptions {
+  uint32_t seed = 12345;
+  double maxGameSeconds = 600;  // a level that takes longer counts as not won
+  bool verbose = false;         // show the game's log
+};
+// Plays every configured level with the autopilot and prints a table; 1 if any is not won.
+int validateLevels(const ValidateOptions& options);
+
+// Whether a window could be shown here (a display server is named in the environment).
+bool haveDisplay();
+bool haveWindowBackend();
+
+}  // namespace app

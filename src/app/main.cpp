@@ -1,0 +1,79 @@
+// panroll: play in a window, or headless (demo, autopilot, replays), or validate the levels.
+#include <fmt/format.h>
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+
+#include "app/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{
+      "panroll: drag the pan up and down, roll the balls through the gates, keep at least one "
+      "alive to the finish.\n"
+      "With no arguments it plays in a window, or, with no display, plays the headless demo "
+      "(level 1 by the autopilot).",
+      "panroll"};
+  cli.set_version_flag("--version", "panroll 0.1.0");
+
+  app::PlayOptions play;
+  int64_t frames = 0;
+  int playLevels = 0;
+  cli.add_flag("--headless", play.headless, "Run without a window (fixed 1/60 s frames)");
+  auto* framesOption =
+      cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  auto* levelsOption =
+      cli.add_option("--play-levels", playLevels,
+                     "Headless: stop once K levels have ended (one line printed per level)")
+          ->check(CLI::PositiveNumber);
+  cli.add_flag("--autopilot", play.autopilot,
+               "Let the autopilot play: it taps the menu buttons and steers the pan");
+  cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--record", play.recordFile, "Headless: record the input fed (.jsonl)");
+  cli.add_option("--screenshot", play.screenshot,
+                 "Window: write the last of --frames N frames as a PNG");
+  cli.add_option("--seed", play.seed, "Random seed (default 12345)");
+  cli.add_option("--data-dir", play.dataDir,
+                 "Where the saved data lives (default $XDG_DATA_HOME/panroll)");
+  cli.add_option("--log-file", play.logFile, "Write every log message as one JSON object per line");
+  cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+
+  app::ValidateOptions validate;
+  auto* validateCommand = cli.add_subcommand(
+      "validate-levels",
+      "Play every configured level headless with the autopilot and print a table; exits 1 "
+      "if any level is not won");
+  validateCommand->add_option("--seed", validate.seed, "Random seed (default 12345)");
+  validateCommand
+      ->add_option("--max-game-seconds", validate.maxGameSeconds,
+                   "Give up on a level after this much game time (default 600)")
+      ->check(CLI::PositiveNumber);
+  validateCommand->add_flag("--verbose", validate.verbose, "Show the game's log");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return cli.exit(error);
+  }
+
+  try {
+    if (*validateCommand) return app::validateLevels(validate);
+    if (*framesOption) play.frames = frames;
+    if (*levelsOption) play.playLevels = playLevels;
+
+    const bool headlessOnly =
+        play.playLevels || !play.inputFile.empty() || !play.recordFile.empty();
+    if (headlessOnly && !play.headless)
+      throw std::runtime_error("--play-levels, --input and --record need --headless");
+    if (!play.screenshot.empty() && (play.headless || !play.frames))
+      throw std::runtime_error("--screenshot FILE needs --frames N and a window (no --headless)");
+    if (play.headless) return app::playHeadless(play);
+    if (!play.screenshot.empty() || play.frames || (app::haveDisplay() && app::haveWindowBackend()))
+      return app::playWindow(play);
+    return app::playDemo(play);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "panroll: %s\n", error.what());
+    return 1;
+  }
+}

@@ -1,0 +1,264 @@
+#include "game/autopilot/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/object.h"
+#include "engine/physics/components.h"
+#include "engine/runtime.h"
+#include "engine/scene.h"
+#include "engine/ui/ui.h"
+#include "engine/ui/ui_module.h"
+#include "game/input/ui_button.h"
+#include "game/level/finish_scripts.h"
+#include "game/level/pan_scripts.h"
+#include "game/level/sphere_scripts.h"
+#include "game/ui/views.h"
+
+namespace game {
+
+namespace {
+
+// The button a screen's autopilot taps.
+const char* buttonFor(const UIScreen* screen) {
+  if (dynamic_cast<const UiMainMenuScreen*>(screen)) return "ButtonStartGame";
+  if (dynamic_cast<const UiVictoryScreen*>(screen)) return "ButtonCompleteGame";
+  if (dynamic_cast<const UiDefeatScreen*>(screen)) return "ButtonRestartGame";
+  return nullptr;
+}
+
+constexpr int kRetapFrames = 60;  // a tap that did nothing is tried again this much later
+
+// Steering.
+constexpr float kLookAhead = 34;    // world units ahead of the pan that matter
+constexpr float kLaneRange = 24;    // how far up or down a lane is looked for
+constexpr float kLaneStep = 0.25f;  // between the lanes tried
+constexpr float kMaxSpeed = 16;     // pan speed the finger asks for at most (units/s)
+constexpr float kGain = 6;          // speed per unit of distance to the lane
+constexpr float kMinMove = 0.05f;   // pixels: a finger that rests keeps its last drag
+constexpr float kFingerX = 360, kFingerLow = 260, kFingerHigh = 1020, kFingerHome = 640;
+
+struct Box {
+  float minX, maxX, minY, maxY;
+};
+
+// World bounds of the colliders on an object and below it (rotation ignored: the pieces
+// stand upright).
+std::optional<Box> boundsOf(const engine::GameObject& object) {
+  std::optional<Box> box;
+  for (engine::Collider* c : object.getComponentsInChildren<engine::Collider>()) {
+    engine::Vector3 half;
+    if (auto* b = dynamic_cast<engine::BoxCollider*>(c)) {
+      half = b->size * 0.5f;
+    } else if (auto* s = dynamic_cast<engine::SphereCollider*>(c)) {
+      half = engine::Vector3{s->radius, s->radius, s->radius};
+    } else if (auto* k = dynamic_cast<engine::CapsuleCollider*>(c)) {
+      half = engine::Vector3{k->radius, k->height / 2, k->radius};
+    } else {
+      continue;
+    }
+    const engine::Transform& t = c->gameObject().transform();
+    engine::Vector3 scale = t.lossyScale();
+    engine::Vector3 centre = t.transformPoint(c->center);
+    float hx = std::abs(half.x * scale.x), hy = std::abs(half.y * scale.y);
+    Box b{centre.x - hx, centre.x + hx, centre.y - hy, centre.y + hy};
+    if (!box) {
+      box = b;
+    } else {
+      box = Box{std::min(box->minX, b.minX), std::max(box->maxX, b.maxX),
+                std::min(box->minY, b.minY), std::max(box->maxY, b.maxY)};
+    }
+  }
+  return box;
+}
+
+// What a piece is worth to the balls passing through it: positive is good.
+struct Piece {
+  Box box;
+  enum class Kind { Gain, Wall, Kill, PanObstacle, Goal } kind;
+  float value = 0;  // balls won (Gain) or the hits a wall still needs (Wall)
+};
+
+template <class T>
+void collect(engine::Scene& scene, Piece::Kind kind, std::vector<Piece>& out,
+             float (*value)(const T&)) {
+  for (T* script : scene.findObjectsOfType<T>()) {
+    if (auto box = boundsOf(script->gameObject())) out.push_back({*box, kind, value(*script)});
+  }
+}
+
+std::vector<Piece> piecesOfLevel(engine::Scene& scene) {
+  std::vector<Piece> pieces;
+  collect<MultiplySphere>(scene, Piece::Kind::Gain, pieces, [](const MultiplySphere& g) {
+    return float(std::max(g.multiplyCount - 1, 0)) +
+           (g.isIcreaseNow ? 0.f : 0.1f * float(g.increaceCount));
+  });
+  collect<DeleteSphereWall>(scene, Piece::Kind::Wall, pieces, [](const DeleteSphereWall& w) {
+    return float(w.ballCountToDestroyWall);
+  });
+  collect<ContactWithBlock>(scene, Piece::Kind::Kill, pieces,
+                            [](const ContactWithBlock&) { return 0.f; });
+  collect<DeleteSphere>(scene, Piece::Kind::Kill, pieces, [](const DeleteSphere&) { return 0.f; });
+  collect<FailGame>(scene, Piece::Kind::PanObstacle, pieces, [](const FailGame&) { return 0.f; });
+  collect<Finish>(scene, Piece::Kind::Goal, pieces, [](const Finish&) { return 0.f; });
+  return pieces;
+}
+
+}  // namespace
+
+float Autopilot::targetLane(const engine::GameObject& pan) {
+  engine::Scene& scene = pan.scene();
+  const float panY = pan.transform().position().y;
+  auto panBox = boundsOf(pan);
+  if (!panBox) return panY;
+  const float panX = (panBox->minX + panBox->maxX) / 2;
+  const float panHalfX = (panBox->maxX - panBox->minX) / 2;
+
+  // The band the riding balls fill, relative to the pan's centre.
+  float cargoLow = panBox->maxY - panY, cargoHigh = cargoLow + 1.0f;
+  int riding = 0;
+  for (Sphere* ball : scene.findObjectsOfType<Sphere>()) {
+    engine::Vector3 p = ball->transform().position();
+    if (std::abs(p.x - panX) > panHalfX + 2 || p.y < panBox->minY - 1) continue;
+    cargoHigh = std::max(cargoHigh, p.y - panY + 0.5f);
+    ++riding;
+  }
+  const float balls = float(std::max(riding, 1));
+  const float panLow = panBox->minY - panY, panHigh = panBox->maxY - panY;
+
+  std::vector<Piece> pieces = piecesOfLevel(scene);
+  float bestY = panY, bestScore = -1e30f;
+  for (float dy = -kLaneRange; dy <= kLaneRange; dy += kLaneStep) {
+    const float y = panY + dy;
+    float score = -0.02f * std::abs(dy);  // stay put unless something is worth moving for
+    for (const Piece& piece : pieces) {
+      if (piece.box.maxX < panBox->minX - 1 || piece.box.minX > panBox->maxX + kLookAhead) continue;
+      const float ahead = std::max(0.0f, piece.box.minX - panBox->maxX);
+      const float near = 1.0f / (1.0f + ahead / 6.0f);
+      auto overlap = [&](float low, float high) {
+        float lo = std::max(low + y, piece.box.minY), hi = std::min(high + y, piece.box.maxY);
+        return std::max(0.0f, hi - lo) / std::max(high - low, 0.01f);
+      };
+      const float cargo = overlap(cargoLow, cargoHigh);
+      switch (piece.kind) {
+        case Piece::Kind::Gain:
+          score += near * cargo * piece.value * balls;
+          break;
+        case Piece::Kind::Wall:
+          // Hits cost balls; a wall that needs more than there are stops them all.
+          score -= near * cargo * (piece.value >= balls ? 4 * balls : piece.value);
+          break;
+        case Piece::Kind::Kill:
+          score -= near * cargo * 4 * balls;
+          break;
+        case Piece::Kind::PanObstacle:
+          score -= near * (overlap(panLow - 0.5f, panHigh + 0.5f) > 0 ? 1e6f : 0.0f);
+          break;
+        case Piece::Kind::Goal:
+          score += near * cargo;
+          break;
+      }
+    }
+    if (score > bestScore) {
+      bestScore = score;
+      bestY = y;
+    }
+  }
+  return bestY;
+}
+
+void Autopilot::drag(engine::InputState& input, float deltaY) {
+  if (!finger_) {
+    finger_ = engine::Vector2{kFingerX, kFingerHome};
+    input.fingerDown(0, *finger_);
+    return;
+  }
+  if (std::abs(deltaY) < kMinMove) {
+    deltaY = nudgeUp_ ? kMinMove : -kMinMove;
+    nudgeUp_ = !nudgeUp_;
+  }
+  float y = finger_->y + deltaY;
+  if (y < kFingerLow || y > kFingerHigh) {  // out of room: lift, and come down at home
+    releaseFinger(input);
+    return;
+  }
+  finger_->y = y;
+  input.fingerMove(0, *finger_);
+}
+
+void Autopilot::steer(engine::InputState& input) {
+  PanMove* pan = nullptr;
+  for (PanMove* p : engine::Scene::current().findObjectsOfType<PanMove>()) {
+    if (!p->gameObject().destroyRequested()) {
+      pan = p;
+      break;
+    }
+  }
+  if (!pan || !pan->isStart) {  // steering starts with the first ball on the pan
+    releaseFinger(input);
+    return;
+  }
+  const float target = targetLane(pan->gameObject());
+  const float y = pan->transform().position().y;
+  const float speed = std::clamp((target - y) * kGain, -kMaxSpeed, kMaxSpeed);
+  float sensitivity = 1;
+  if (auto* sampler = engine::Scene::current().findObjectOfType<InputSystem>())
+    sensitivity = sampler->sensitivity != 0 ? sampler->sensitivity : 1;
+  drag(input, speed / sensitivity);
+}
+
+std::optional<engine::Vector2> Autopilot::buttonPoint(const std::string& componentName,
+                                                      int screenWidth, int screenHeight) {
+  engine::Scene& scene = engine::Scene::current();
+  engine::ui::layoutCanvases(screenWidth, screenHeight);
+  for (UiButton* button : scene.findObjectsOfType<UiButton>()) {
+    if (button->componentName != componentName) continue;
+    auto* rect = button->gameObject().getComponent<engine::ui::RectTransform>();
+    if (!rect) continue;
+    const engine::render::Rect& r = rect->screenRect();
+    engine::Vector2 centre{r.x + r.width / 2, float(screenHeight) - (r.y + r.height / 2)};
+    engine::GameObject* hit = engine::ui::pointerTarget(centre, screenWidth, screenHeight);
+    if (hit && hit->getComponentInParent<UiButton>() == button) return centre;
+  }
+  return std::nullopt;
+}
+
+void Autopilot::tap(engine::InputState& input, engine::Vector2 at) {
+  input.fingerDown(0, at);
+  tapRelease_ = at;
+  ++taps_;
+}
+
+void Autopilot::releaseFinger(engine::InputState& input) {
+  if (finger_) input.fingerUp(0, *finger_);
+  finger_.reset();
+}
+
+void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input) {
+  if (tapRelease_) {  // the second half of last frame's tap
+    input.fingerUp(0, *tapRelease_);
+    tapRelease_.reset();
+    return;
+  }
+  const UIScreen* screen = UIScreen::currentOpenScreen;
+  if (screen != screen_) {
+    screen_ = screen;
+    screenFrames_ = 0;
+  }
+  ++screenFrames_;
+
+  if (dynamic_cast<const UiGameScreen*>(screen)) {
+    if (options_.steer) steer(input);
+    return;
+  }
+  releaseFinger(input);
+  const char* button = buttonFor(screen);
+  if (!button || !options_.tapMenus) return;
+  const int waited = screenFrames_ - options_.menuDelayFrames;
+  if (waited < 0 || waited % kRetapFrames != 0) return;
+  if (auto at = buttonPoint(button, input.screenWidth(), input.screenHeight())) tap(input, *at);
+}
+
+}  // namespace game

@@ -1,0 +1,63 @@
+#pragma once
+// A virtual player. Before every frame it looks at the scene and pushes the raw touch
+// events a finger would make, so everything it does goes through the same input path as a
+// player (and is recorded like one):
+//  - on the main menu it taps the start button, on the victory screen the complete button,
+//    on the defeat screen the restart button, each where the button is on screen;
+//  - during play it drags one finger up and down to steer the pan towards the best lane of
+//    the pieces coming at it (gates with the largest multiplier, walls it can break, away
+//    from blocks, removal zones and the pan's obstacles).
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/math.h"
+
+namespace engine {
+class InputState;
+class Runtime;
+class GameObject;
+}  // namespace engine
+
+namespace game {
+
+class Autopilot {
+ public:
+  struct Options {
+    bool tapMenus = true;      // start, complete and restart
+    bool steer = true;         // drag the pan during play
+    int menuDelayFrames = 20;  // how long a screen is looked at before its button is tapped
+  };
+
+  Autopilot() = default;
+  explicit Autopilot(Options options) : options_(options) {}
+
+  // Pushes this frame's events into `input` (before the runtime's frame).
+  void beforeFrame(engine::Runtime& runtime, engine::InputState& input);
+
+  // Screen point (pixels, y up) of the centre of the active button that creates
+  // `componentName`, when one is shown and a press there reaches it.
+  static std::optional<engine::Vector2> buttonPoint(const std::string& componentName,
+                                                    int screenWidth, int screenHeight);
+
+  // Where the pan should be (world y) for the pieces ahead of it; public for tools.
+  static float targetLane(const engine::GameObject& pan);
+
+  int taps() const { return taps_; }
+
+ private:
+  void tap(engine::InputState& input, engine::Vector2 at);
+  void releaseFinger(engine::InputState& input);
+  void steer(engine::InputState& input);
+  void drag(engine::InputState& input, float deltaY);
+
+  Options options_;
+  const void* screen_ = nullptr;  // the screen seen last frame
+  int screenFrames_ = 0;          // frames it has been open
+  bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
+  int taps_ = 0;
+  std::optional<engine::Vector2> tapRelease_;  // a tap's finger, lifted next frame
+  std::optional<engine::Vector2> finger_;      // the steering finger while down
+};
+
+}  // namespace game

@@ -1,0 +1,93 @@
+#include "game/autopilot/session.h"
+
+#include <stdexcept>
+
+#include "engine/physics/physics_module.h"
+#include "engine/render/modules.h"
+#include "engine/time.h"
+#include "game/autopilot/autopilot.h"
+#include "game/generated/contexts.h"
+#include "game/level/shared_state.h"
+#include "game/ui/views.h"
+
+namespace game {
+
+const char* outcomeName(LevelOutcome outcome) {
+  return outcome == LevelOutcome::Victory ? "victory" : "defeat";
+}
+
+void installGameModules(engine::Runtime& runtime) {
+  if (!runtime.module<engine::PhysicsModule>()) {
+    runtime.addModule<engine::PhysicsModule>();  // settings from the project's "physics"
+  }
+  engine::addPresentationModules(runtime);
+}
+
+GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+  engine::HeadlessOptions ho;
+  ho.assetsRoot = options_.assetsRoot;
+  ho.seed = options_.seed;
+  ho.input = options_.input;
+  ho.record = options_.record;
+  runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
+  installGameModules(runtime());
+  if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>();
+}
+
+GameSession::~GameSession() = default;
+
+void GameSession::start() {
+  runtime().input().setScreenSize(kScreenWidth, kScreenHeight);
+  runner_->start();
+}
+
+void GameSession::step() {
+  if (autopilot_) autopilot_->beforeFrame(runtime(), runtime().input());
+  runner_->step();
+  watchLevel();
+}
+
+int64_t GameSession::runUntil(const std::function<bool()>& done, int64_t maxFrames) {
+  int64_t ran = 0;
+  while (ran < maxFrames && !done() && !runtime().quitRequested()) {
+    step();
+    ++ran;
+  }
+  return ran;
+}
+
+void GameSession::loadLevel(int index) {
+  GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
+  if (!level) throw std::logic_error("GameSession::loadLevel: the game has not started up yet");
+  level->ReplaceLevelIndex(index);
+  level->ReplaceLevelLoadRequest(false);
+}
+
+void GameSession::watchLevel() {
+  const UIScreen* screen = UIScreen::currentOpenScreen;
+  if (screen == lastScreen_) return;
+  lastScreen_ = screen;
+  if (dynamic_cast<const UiGameScreen*>(screen)) {
+    playStartTime_ = engine::Time::time();
+    playStartFrame_ = frames();
+    return;
+  }
+  const bool victory = dynamic_cast<const UiVictoryScreen*>(screen) != nullptr;
+  if (!victory && !dynamic_cast<const UiDefeatScreen*>(screen)) return;
+
+  GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
+  LevelResult result;
+  result.index = level->hasLevelIndex() ? level->levelIndex().value : 0;
+  if (level->hasLevelObject())
+    if (engine::GameObject* object = level->levelObject().value.get()) result.name = object->name();
+  result.outcome = victory ? LevelOutcome::Victory : LevelOutcome::Defeat;
+  result.balls = victory && level->hasLevelScore() ? level->levelScore().value
+                                                   : std::max(ScoreCounter::score, 0);
+  result.gameSeconds = engine::Time::time() - playStartTime_;
+  result.frames = frames() - playStartFrame_;
+  last_ = result;
+  ++levelsEnded_;
+  if (levelEnded_) levelEnded_(result);
+}
+
+}  // namespace game
