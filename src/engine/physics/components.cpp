@@ -94,6 +94,8 @@ void RigidBody::setKinematic(bool kinematic) {
     w.setKind(id, kinematic ? physics::BodyKind::Kinematic : physics::BodyKind::Dynamic);
     return 0;
   });
+  if (isReferenceFrame)
+    if (PhysicsModule* module = PhysicsModule::current()) module->kinematicChanged();
 }
 
 void RigidBody::setUseGravity(bool enabled) {

@@ -165,13 +165,29 @@ void PhysicsModule::onSceneUnloading() {
   byOwner_.clear();
   dirtyOwners_.clear();
   reference_.reset();
+  candidates_.clear();
   world_ = std::make_unique<physics::World>(settings_);
 }
 
 void PhysicsModule::setReferenceBody(RigidBody* body) {
   reference_ = Handle<RigidBody>(body);
   flush();
-  world_->setReferenceBody(body && body->record_ ? body->record_->id : physics::kNoBody);
+  chooseReference();
+}
+
+// The frame to simulate in: the one set explicitly, else the first moving body marked
+// isReferenceFrame (a pan waiting kinematic for its turn yields to the one in play).
+void PhysicsModule::chooseReference() {
+  RigidBody* pick = reference_.get() && reference_->record_ ? reference_.get() : nullptr;
+  if (!pick) {
+    std::erase_if(candidates_, [](const Handle<RigidBody>& h) { return !h; });
+    for (const auto& h : candidates_) {
+      if (!h->record_ || !h->isReferenceFrame) continue;
+      if (!pick || (pick->isKinematic && !h->isKinematic)) pick = h.get();
+    }
+  }
+  physics::BodyId id = pick ? pick->record_->id : physics::kNoBody;
+  if (world_->referenceBody() != id) world_->setReferenceBody(id);
 }
 
 // --- bookkeeping ----------------------------------------------------------------------------
@@ -308,6 +324,7 @@ void PhysicsModule::flush() {
     std::sort(owners.begin(), owners.end(),
               [](GameObject* a, GameObject* b) { return a->creationIndex() < b->creationIndex(); });
     for (GameObject* o : owners) refresh(*o);
+    chooseReference();
   }
 }
 
@@ -370,8 +387,9 @@ void PhysicsModule::refresh(GameObject& owner) {
     rb->record_ = record;
     world_->setFreeze(record->id, freezeBits(rb->constraints, false),
                       freezeBits(rb->constraints, true));
-    if (rb->isReferenceFrame) reference_ = Handle<RigidBody>(rb);
-    if (reference_.get() == rb) world_->setReferenceBody(record->id);
+    if (rb->isReferenceFrame && std::find(candidates_.begin(), candidates_.end(),
+                                          Handle<RigidBody>(rb)) == candidates_.end())
+      candidates_.push_back(Handle<RigidBody>(rb));
   }
   record->followsBody = false;
   for (Transform* t = owner.transform().parent(); t && !record->followsBody; t = t->parent())

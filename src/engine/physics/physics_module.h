@@ -72,9 +72,11 @@ class PhysicsModule final : public EngineModule {
   void forget(Collider& collider);
   void forget(RigidBody& body);
   physics::BodyId bodyOf(RigidBody& body);
+  void kinematicChanged() { chooseReference(); }
 
  private:
   void markOwnerDirty(GameObject& owner);
+  void chooseReference();
   void refresh(GameObject& owner);
   void removeRecord(PhysicsBodyRecord& record);
   void syncTransforms();
@@ -96,7 +98,8 @@ class PhysicsModule final : public EngineModule {
   };
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
-  Handle<RigidBody> reference_;
+  Handle<RigidBody> reference_;                // set explicitly
+  std::vector<Handle<RigidBody>> candidates_;  // marked isReferenceFrame, in creation order
   bool sorted_ = true;
   PhysicsModule* previous_ = nullptr;
   bool fromProject_ = false;

@@ -181,6 +181,28 @@ TEST_F(PhysicsModuleTest, BallsOnTheReferencePanRideWithIt) {
             PhysicsModule::current()->bodyOf(rb));
 }
 
+// A pipe level: the second pan waits kinematic while the first is in play, then takes over.
+TEST_F(PhysicsModuleTest, TheMovingPanIsTheFrameAndTheWaitingOneTakesOver) {
+  auto pan = [&](const char* name, bool kinematic) -> RigidBody& {
+    GameObject& o = world.scene().createObject(name);
+    auto& rb = o.addComponent<RigidBody>();
+    rb.useGravity = false;
+    rb.isReferenceFrame = true;
+    rb.isKinematic = kinematic;
+    o.addComponent<BoxCollider>().size = {6, 0.5f, 6};
+    return rb;
+  };
+  RigidBody& second = pan("second", true);
+  RigidBody& first = pan("first", false);
+  steps(1);
+  physics::World& w = PhysicsModule::current()->world();
+  EXPECT_EQ(w.referenceBody(), PhysicsModule::current()->bodyOf(first));
+  world.scene().destroy(first.gameObject());
+  second.setKinematic(false);
+  steps(1);
+  EXPECT_EQ(w.referenceBody(), PhysicsModule::current()->bodyOf(second));
+}
+
 TEST(PhysicsSettings, TheProjectSectionIsReadAndCheckedField) {
   physics::Settings s = PhysicsModule::settingsFrom(Json::parse(
       R"({"solver": "bulletDefault", "gravity": [0, -20, 0], "ignoreLayerCollisions": [[6, 17]]})"));
