@@ -61,6 +61,18 @@ struct LevelFixture {
     auto asset = runtime->resources().load<engine::Prefab>(prefab);
     return scene().instantiate(*asset, at, engine::Quaternion::identity(), parent);
   }
+  // A ball far from every piece, so that only the callbacks a test makes reach the pieces.
+  engine::GameObject& ball(float x = 100) { return spawn("prefabs/ball.json", {x, 0, 0}); }
+  static engine::Collider& collider(engine::GameObject& object) {
+    return *object.getComponent<engine::Collider>();
+  }
+  template <class T>
+  static T& script(engine::GameObject& object) {
+    return *object.getComponentInChildren<T>(true);
+  }
+  int balls() const {
+    return static_cast<int>(runtime->scene().findObjectsOfType<game::Sphere>().size());
+  }
   // n frames of 1/60 s real time (at the play time scale: 2.2 / 60 s of game time each).
   void frames(int n) {
     for (int i = 0; i < n; ++i) runtime->frame(1.0f / 60.0f);
