@@ -1,7 +1,8 @@
 // 1000 balls poured onto a moving pan inside a scrolling world: the scene a level reaches when
 // the gates have done their work. One iteration is one 0.02 s physics step of the warmed-up
 // scene. Counters: median_ms, p99_ms (per step), tunnelled (balls found under the pan's floor
-// inside its rims), spilled (balls that fell over the rims; both are put back on the pan).
+// inside its rims), spilled (balls that fell over the rims; both are put back on the pan),
+// restless_mps (the balls' mean speed relative to the pan at the end: a steady pile is slow).
 // Machines drift, so the Lockstep cases run a variant and Bullet's defaults one step each in
 // turn and report the ratio of their medians.
 #include <algorithm>
@@ -119,6 +120,13 @@ class PourScene {
   }
 
   World& world() { return world_; }
+  // How restless the pile is: the balls' mean speed relative to the pan.
+  double meanRelativeSpeed() {
+    btVector3 pan = world_.velocity(pan_);
+    double sum = 0;
+    for (BodyId b : balls_) sum += (world_.velocity(b) - pan).length();
+    return sum / double(balls_.size());
+  }
   int tunnelled() const { return tunnelled_; }
   int spilled() const { return spilled_; }
 
@@ -155,8 +163,9 @@ struct Times {
   }
 };
 
-void report(benchmark::State& state, Times& times, const PourScene& scene, const char* prefix) {
+void report(benchmark::State& state, Times& times, PourScene& scene, const char* prefix) {
   std::string p = prefix;
+  state.counters[p + "restless_mps"] = scene.meanRelativeSpeed();
   state.counters[p + "median_ms"] = times.quantile(0.5);
   state.counters[p + "p99_ms"] = times.quantile(0.99);
   state.counters[p + "tunnelled"] = scene.tunnelled();
@@ -213,6 +222,8 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"8_no_split_islands", [](Settings& s) { s.splitIslands = false; }},
       {"9_no_sphere_gyroscopic", [](Settings& s) { s.gyroscopicSpheres = false; }},
       {"10_tray_frame", [](Settings& s) { s.referenceFrame = true; }},
+      {"11_lean_sphere_sphere", [](Settings& s) { s.leanSphereSphere = true; }},
+      {"12_iterations_4", [](Settings& s) { s.solverIterations = 4; }},
   };
 }
 

@@ -93,10 +93,11 @@ Settings Settings::bulletDefault() {
 
 Settings Settings::tuned() {
   Settings s = bulletDefault();
-  s.solverIterations = 5;
+  s.solverIterations = 4;
   s.broadphase = Broadphase::AxisSweep32;
   s.worldHalfExtent = 10000;
   s.sphereBoxAlgorithm = true;
+  s.leanSphereSphere = true;
   s.motionStates = false;
   s.deactivation = false;
   s.forceUpdateAllAabbs = false;
@@ -206,6 +207,64 @@ bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
   return true;
 }
 
+// Ball against ball, leaner than Bullet's own: no manifold while apart (half the ball pairs
+// are boxes that overlap without the balls touching, and every manifold is walked by the
+// solver), and the contact point is kept from step to step so that the solver starts from
+// last step's impulse (Bullet's clears it every step).
+class SphereSphere : public btCollisionAlgorithm {
+ public:
+  explicit SphereSphere(const btCollisionAlgorithmConstructionInfo& info)
+      : btCollisionAlgorithm(info) {}
+  ~SphereSphere() override {
+    if (manifold_) m_dispatcher->releaseManifold(manifold_);
+  }
+
+  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                        const btDispatcherInfo&, btManifoldResult* out) override {
+    btScalar ra = static_cast<const btSphereShape*>(a->getCollisionShape())->getRadius();
+    btScalar rb = static_cast<const btSphereShape*>(b->getCollisionShape())->getRadius();
+    const btVector3& pb = b->getWorldTransform().getOrigin();
+    btVector3 diff = a->getWorldTransform().getOrigin() - pb;
+    btScalar reach = ra + rb;
+    btScalar len2 = diff.length2();
+    if (len2 > reach * reach) {
+      if (manifold_) {
+        m_dispatcher->releaseManifold(manifold_);
+        manifold_ = nullptr;
+      }
+      return;
+    }
+    if (!manifold_)
+      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
+    out->setPersistentManifold(manifold_);
+    btScalar len = btSqrt(len2);
+    btVector3 normalOnB = len > SIMD_EPSILON ? diff / len : btVector3(1, 0, 0);
+    out->addContactPoint(normalOnB, pb + normalOnB * rb, len - reach);
+    out->refreshContactPoints();
+  }
+
+  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                 btManifoldResult*) override {
+    return 1;
+  }
+
+  void getAllContactManifolds(btManifoldArray& manifolds) override {
+    if (manifold_) manifolds.push_back(manifold_);
+  }
+
+  struct CreateFunc : btCollisionAlgorithmCreateFunc {
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper*,
+                                                   const btCollisionObjectWrapper*) override {
+      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SphereSphere));
+      return new (memory) SphereSphere(info);
+    }
+  };
+
+ private:
+  btPersistentManifold* manifold_ = nullptr;
+};
+
 // Lean stepping where the settings allow it. Without island splitting the islands are of no
 // use: skip working them out and hand the solver everything at once (triggers' contacts lie
 // beyond its processing threshold). Without swept bounding boxes and motion states nothing
@@ -272,6 +331,7 @@ struct World::Bullet {
   std::unique_ptr<SteppedWorld> world;
   PairFilter filter;
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
+  SphereSphere::CreateFunc sphereSphere;
   std::unordered_set<Pair, PairHash> previous, current;
   int objects = 0;
   int maxObjects = 0;
@@ -297,6 +357,9 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->boxSphere);
   }
+  if (settings_.leanSphereSphere)
+    bt_->dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                                &bt_->sphereSphere);
   bt_->world = std::make_unique<SteppedWorld>(&bt_->dispatcher, bt_->broadphase.get(), &bt_->solver,
                                               &bt_->config);
   auto& w = *bt_->world;

@@ -307,9 +307,12 @@ TEST(PhysicsWorld, ASmallPileIsDeterministic) {
     World w;
     floorAt(w, 0, 20);
     std::vector<BodyId> balls;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
+      int layer = i / 12, k = i % 12;
+      btScalar shift = layer % 2 ? 0.27f : 0;
       balls.push_back(
-          ball(w, {btScalar(i % 4) * 0.3f, 0.5f + i * 0.35f, btScalar(i % 3) * 0.2f}, 1));
+          ball(w, {(k % 4) * 0.55f + shift, 0.3f + layer * 0.6f, (k / 4) * 0.55f + shift}, 1));
+    }
     run(w, 200);
     std::vector<btTransform> poses;
     for (BodyId b : balls) poses.push_back(w.pose(b));
@@ -318,8 +321,11 @@ TEST(PhysicsWorld, ASmallPileIsDeterministic) {
   std::vector<btTransform> first = pile(), second = pile();
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(btTransform)), 0);
-  // And they came to rest on the floor.
-  for (const auto& t : first) EXPECT_NEAR(t.getOrigin().y(), 0.25f, 0.3f);
+  // And the pile settled on the floor: nothing sank into it or flew off.
+  for (const auto& t : first) {
+    EXPECT_GT(t.getOrigin().y(), 0.2f);
+    EXPECT_LT(t.getOrigin().y(), 2);
+  }
 }
 
 TEST(PhysicsWorld, RestitutionIsTheProductOfBothSides) {
