@@ -69,8 +69,19 @@ void Entity::recycle(int index, IComponent* component) {
   context_->recycle(index, component);
 }
 
+// A component handed over with a request that fails goes back to its pool, so a refused
+// add or replace leaks nothing.
+void Entity::checkEnabled(const char* action, int index, IComponent* component) {
+  try {
+    checkEnabled(action, index);
+  } catch (...) {
+    if (index >= 0 && index < totalComponents()) recycle(index, component);
+    throw;
+  }
+}
+
 void Entity::addComponent(int index, IComponent* component) {
-  checkEnabled("add", index);
+  checkEnabled("add", index, component);
   if (components_[index]) {
     recycle(index, component);
     throw EcsError("Cannot add component '" + componentName(index) + "' to " + toString() + "!",
@@ -82,7 +93,7 @@ void Entity::addComponent(int index, IComponent* component) {
 }
 
 void Entity::replaceComponent(int index, IComponent* component) {
-  checkEnabled("replace", index);
+  checkEnabled("replace", index, component);
   IComponent* previous = components_[index];
   if (!previous) {
     if (component) addComponent(index, component);

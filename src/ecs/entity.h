@@ -69,6 +69,7 @@ class Entity {
  private:
   friend class ContextBase;
   void checkEnabled(const char* action, int index) const;
+  void checkEnabled(const char* action, int index, IComponent* component);
   void setSlot(int index, IComponent* component);
   void recycle(int index, IComponent* component);
   const std::string& componentName(int index) const;
