@@ -425,12 +425,26 @@ void PhysicsModule::writeBack() {
                      [](const auto& a, const auto& b) { return a->depth < b->depth; });
     sorted_ = true;
   }
+  // Balls share their parent: invert its matrix once, not once per ball.
+  const Transform* parent = nullptr;
+  Matrix4 toParent;
+  Quaternion parentRotation;
   for (auto& r : records_) {
     if (!r->rigidBody || world_->kind(r->id) != physics::BodyKind::Dynamic) continue;
     btTransform pose = world_->pose(r->id);
     Vector3 p = toVector(pose.getOrigin());
     Quaternion q = toQuaternion(pose.getRotation());
-    r->owner->transform().setPose(p, q, false);
+    Transform& t = r->owner->transform();
+    if (!t.parent()) {
+      t.setLocalPose(p, q, false);
+    } else {
+      if (t.parent() != parent) {
+        parent = t.parent();
+        toParent = parent->worldToLocal();
+        parentRotation = parent->rotation().inverse();
+      }
+      t.setLocalPose(toParent.multiplyPoint(p), (parentRotation * q).normalized(), false);
+    }
     r->syncedPosition = p;
     r->syncedRotation = q;
   }

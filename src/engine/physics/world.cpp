@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 
 #include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
@@ -159,19 +158,55 @@ struct World::Entry : BodyProperties {
 struct World::Pair {
   std::uint32_t a, b, child;
   ContactEvent event;
-  bool operator==(const Pair& o) const { return a == o.a && b == o.b && child == o.child; }
 };
 
 namespace {
 
-struct PairHash {
-  template <class P>
-  std::size_t operator()(const P& p) const {
-    std::uint64_t h = (std::uint64_t(p.a) << 32) ^ p.b;
-    h ^= std::uint64_t(p.child) * 0x9E3779B97F4A7C15ull;
-    return std::size_t(h ^ (h >> 29));
+// The touching pairs of one step: open addressing over a power-of-two table, emptied in
+// place each step, so that tracking a few thousand contacts allocates nothing.
+class PairSet {
+ public:
+  struct Key {
+    std::uint32_t a = 0, b = 0, child = 0;  // serials start at 1: a == 0 is an empty slot
+    bool operator==(const Key&) const = default;
+  };
+
+  void clear() {
+    if (used_) std::fill(slots_.begin(), slots_.end(), Key{});
+    used_ = 0;
   }
+  // False when it was there already.
+  bool insert(const Key& k) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    std::size_t i = find(k);
+    if (slots_[i].a) return false;
+    slots_[i] = k;
+    ++used_;
+    return true;
+  }
+  bool contains(const Key& k) const { return !slots_.empty() && slots_[find(k)].a != 0; }
+
+ private:
+  std::size_t find(const Key& k) const {
+    std::uint64_t h = (std::uint64_t(k.a) << 32 | k.b) * 0x9E3779B97F4A7C15ull ^ k.child;
+    std::size_t mask = slots_.size() - 1, i = std::size_t(h >> 20) & mask;
+    while (slots_[i].a && !(slots_[i] == k)) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<Key> old(std::max<std::size_t>(64, slots_.size() * 2));
+    old.swap(slots_);
+    used_ = 0;
+    for (const Key& k : old)
+      if (k.a) insert(k);
+  }
+  std::vector<Key> slots_;
+  std::size_t used_ = 0;
 };
+
+PairSet::Key keyOf(const World::Pair& p) {
+  return {p.a, p.b, p.child};
+}
 
 // Layers pass through the group/mask test first; then pairs that can neither respond nor
 // report are dropped before the narrowphase sees them.
@@ -332,7 +367,7 @@ struct World::Bullet {
   PairFilter filter;
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
   SphereSphere::CreateFunc sphereSphere;
-  std::unordered_set<Pair, PairHash> previous, current;
+  PairSet previous, current;
   int objects = 0;
   int maxObjects = 0;
 };
@@ -646,7 +681,8 @@ void World::forgetPairs(const Entry& e) {
   };
   auto gone = [&](const Pair& p) { return mine(p.a) || mine(p.b); };
   pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), gone), pairs_.end());
-  std::erase_if(bt_->previous, gone);
+  bt_->previous.clear();
+  for (const Pair& p : pairs_) bt_->previous.insert(keyOf(p));
 }
 
 void World::setLayerMatrix(const LayerMatrix& layers) {
@@ -990,7 +1026,7 @@ void World::collectEvents() {
   std::vector<Pair> found;
   found.reserve(pairs_.size() + 16);
   auto add = [&](const Pair& p) {
-    if (current.insert(p).second) found.push_back(p);
+    if (current.insert(keyOf(p))) found.push_back(p);
   };
   auto addTrigger = [&](const Entry::Trigger& t, const btCollisionObject* other,
                         const btPersistentManifold& m, bool otherIsBody0) {
@@ -1045,9 +1081,9 @@ void World::collectEvents() {
 
   events_.clear();
   for (const Pair& p : found)
-    if (!previous.count(p)) events_.push_back(p.event);
+    if (!previous.contains(keyOf(p))) events_.push_back(p.event);
   for (const Pair& p : pairs_)
-    if (p.child != kCollisionPair && !current.count(p))
+    if (p.child != kCollisionPair && !current.contains(keyOf(p)))
       events_.push_back({EventKind::TriggerExit, p.event.self, p.event.other});
   pairs_.swap(found);
   std::swap(previous, current);

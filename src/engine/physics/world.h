@@ -131,6 +131,7 @@ class World {
   btDiscreteDynamicsWorld& bullet();
 
   struct Entry;
+  struct Pair;
 
  private:
   Entry& entry(BodyId id, const char* where) const;
@@ -161,7 +162,6 @@ class World {
   btVector3 frameVelocity_{0, 0, 0};  // velocity of the frame Bullet simulates in now
   bool originJumped_ = false;
 
-  struct Pair;
   std::vector<Pair> pairs_;  // touching pairs of the last step, in the order found
   std::vector<ContactEvent> events_;
 };
