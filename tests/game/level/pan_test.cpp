@@ -37,3 +37,119 @@ TEST_F(PanTest, WithoutABallTheGameStartAloneDoesNotStart) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DragCase {
+  const char* name;
+  int fingers;         // down at once in the last frame
+  bool restAfterMove;  // the finger stays still for a frame after moving
+  bool isMove;
+  float deltaY;
+};
+
+class Drag : public ::testing::Test,
+             public leveltest::LevelFixture,
+             public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(Drag, SamplesOneMovingFinger) {
+  const DragCase& c = GetParam();
+  auto& sampler = scene().createObject("Input").addComponent<InputSystem>();
+  sampler.sensitivity = 0.5f;
+  auto& in = runtime->input();
+  in.fingerDown(0, {100, 100});
+  frames(1);
+  in.fingerMove(0, {100, 140});
+  frames(1);
+  if (c.restAfterMove) frames(1);
+  if (c.fingers == 2) {
+    in.fingerDown(1, {300, 300});
+    frames(1);
+  }
+  EXPECT_EQ(InputSystem::IsMove, c.isMove);
+  EXPECT_FLOAT_EQ(InputSystem::DeltaPosition.y, c.deltaY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pan, Drag,
+                         ::testing::Values(DragCase{"moving", 1, false, true, 20},
+                                           DragCase{"resting", 1, true, true, 20},
+                                           DragCase{"twoFingers", 2, false, false, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
+  InputSystem::IsMove = true;
+  InputSystem::DeltaPosition = {0, 3};
+  frames(20);
+  EXPECT_NEAR(pan.transform().position().y, 0, 1e-3);
+  move.isStart = true;
+  frames(20);
+  EXPECT_GT(pan.transform().position().y, 1);
+  EXPECT_NEAR(pan.transform().position().x, 0, 1e-4);
+}
+
+// Disabled while destroying an active body whose colliders sit on its children crashes the
+// physics module's pose write-back.
+TEST_F(PanTest, DISABLED_ThePanLeavesWhenItsStopPointComesWithinReach) {
+  engine::GameObject& stop = spawn("prefabs/stop_point.json", {41, 0, 0});
+  move.stopPoint = &stop.transform();
+  engine::Handle<engine::GameObject> alive(&pan);
+  frames(3);
+  EXPECT_TRUE(alive);
+  stop.transform().setPosition({40, 0, 0});
+  frames(3);
+  EXPECT_FALSE(alive);
+}
+
+struct WorldTest : ::testing::Test, leveltest::LevelFixture {
+  engine::GameObject& world = spawn("prefabs/world.json");
+  engine::Transform& finalStop = *world.transform().find("FinalStop");
+};
+
+TEST_F(WorldTest, TheSimpleWorldRollsUntilItsStopPointReaches17) {
+  finalStop.setLocalPosition({30, 0, 0});
+  frames(5);
+  EXPECT_EQ(world.transform().position().x, 0);  // still until a ball starts it
+  WorldMove::isStartMoving = true;
+  for (int i = 0; i < 200 && WorldMove::isStartMoving; ++i) frames(1);
+  EXPECT_FALSE(WorldMove::isStartMoving);
+  float stepLength =
+      engine::Time::fixedDeltaTime() * WorldMove::speed * 100 * engine::Time::fixedDeltaTime();
+  EXPECT_LE(finalStop.position().x, 17);
+  EXPECT_GT(finalStop.position().x, 17 - 3 * stepLength);
+  float stoppedAt = world.transform().position().x;
+  frames(10);
+  EXPECT_NEAR(world.transform().position().x, stoppedAt, stepLength * 1.01f);
+  EXPECT_EQ(world.getComponent<engine::RigidBody>()->velocity(), engine::Vector3::zero());
+}
+
+TEST_F(WorldTest, ItPublishesItsSpeedWhenCreated) {
+  EXPECT_FLOAT_EQ(WorldMove::speed, 12.25f);
+}
+
+TEST_F(WorldTest, TheCameraSwitchHappensOnceAndSlowsTime) {
+  engine::GameObject& rig = spawn("prefabs/camera_rig.json");
+  auto& cameras = scene().createObject("Switch").addComponent<ChangeCamera>();
+  auto camera = [&](const char* name) {
+    return rig.transform().find(name)->gameObject().getComponent<engine::Camera>();
+  };
+  cameras.main = camera("Main");
+  cameras.input = camera("Input");
+  cameras.final = camera("Final");
+  cameras.mainCamera = &rig.transform();
+  cameras.stopPoint = &finalStop;
+  frames(2);
+  EXPECT_TRUE(camera("Main")->enabled());
+  EXPECT_FALSE(camera("Final")->enabled());
+  finalStop.setPosition({17, 0, 0});
+  frames(2);
+  EXPECT_FALSE(camera("Main")->enabled());
+  EXPECT_FALSE(camera("Input")->enabled());
+  EXPECT_TRUE(camera("Final")->enabled());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), LevelTimeScale::kFinalCamera);
+  EXPECT_FALSE(cameras.triggerState);
+  camera("Main")->setEnabled(true);
+  frames(2);
+  EXPECT_TRUE(camera("Main")->enabled());  // not switched a second time
+}
+
+}  // namespace

@@ -13,8 +13,11 @@ struct SphereTest : ::testing::Test, leveltest::LevelFixture {};
 struct GateCase {
   int multiplyCount;
   int increaceCount;
-  int passes;  // each after the ball's cool-down has ended
+  int passes;
+  float wait;  // game seconds after each pass; the ball cools down for 0.5
+  int startScore;
   int score;
+  int balls;
   const char* label;
 };
 
@@ -27,45 +30,28 @@ TEST_P(Gates, MultiplyEveryReadyBallAndAddOnce) {
   gateScript.multiplyCount = c.multiplyCount;
   gateScript.increaceCount = c.increaceCount;
   engine::GameObject& b = ball();
+  ScoreCounter::score = c.startScore;
   frames(1);
   for (int i = 0; i < c.passes; ++i) {
     gateScript.OnTriggerExit(collider(b));
-    gameSeconds(0.6f);
+    gameSeconds(c.wait);
   }
   EXPECT_EQ(ScoreCounter::score, c.score);
-  EXPECT_EQ(balls(), c.score);
+  EXPECT_EQ(balls(), c.balls);
   EXPECT_EQ(gateScript.textCount->text, c.label);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sphere, Gates,
-                         ::testing::Values(GateCase{3, 0, 1, 3, "x3"}, GateCase{3, 0, 2, 5, "x3"},
-                                           GateCase{2, 5, 2, 8, "+5"}, GateCase{0, 4, 2, 5, "+4"},
-                                           GateCase{1, 0, 1, 1, "x1"}, GateCase{0, 0, 1, 1, "x3"}));
-
-TEST_F(SphereTest, ABallCoolingDownMakesNoClones) {
-  engine::GameObject& gate = spawn("prefabs/gate_multiply.json");
-  engine::GameObject& b = ball();
-  frames(1);
-  script<MultiplySphere>(gate).OnTriggerExit(collider(b));
-  gameSeconds(0.2f);
-  script<MultiplySphere>(gate).OnTriggerExit(collider(b));
-  gameSeconds(0.2f);
-  EXPECT_EQ(ScoreCounter::score, 3);
-}
-
-TEST_F(SphereTest, AtTheCapAGateMakesExactlyOneMoreClone) {
-  engine::GameObject& gate = spawn("prefabs/gate_multiply.json");
-  script<MultiplySphere>(gate).multiplyCount = 5;
-  engine::GameObject& b = ball();
-  ScoreCounter::score = 1000;
-  frames(1);
-  script<MultiplySphere>(gate).OnTriggerExit(collider(b));
-  gameSeconds(0.6f);
-  script<MultiplySphere>(gate).OnTriggerExit(collider(b));
-  gameSeconds(0.2f);
-  EXPECT_EQ(ScoreCounter::score, 1001);
-  EXPECT_EQ(balls(), 2);
-}
+                         ::testing::Values(GateCase{3, 0, 1, 0.6f, 1, 3, 3, "x3"},
+                                           GateCase{3, 0, 2, 0.6f, 1, 5, 5, "x3"},
+                                           GateCase{3, 0, 2, 0.2f, 1, 3, 3,
+                                                    "x3"},  // second pass while cooling
+                                           GateCase{2, 5, 2, 0.6f, 1, 8, 8, "+5"},
+                                           GateCase{0, 4, 2, 0.6f, 1, 5, 5, "+4"},
+                                           GateCase{1, 0, 1, 0.6f, 1, 1, 1, "x1"},
+                                           GateCase{0, 0, 1, 0.6f, 1, 1, 1, "x3"},
+                                           // at the cap: exactly one more clone, then none
+                                           GateCase{5, 0, 2, 0.6f, 1000, 1001, 2, "x5"}));
 
 TEST_F(SphereTest, ABallDestroyedBeforeTheDelayMakesNoClonesAndLeavesTheAdditionPending) {
   engine::GameObject& gate = spawn("prefabs/gate_add.json");

@@ -1,0 +1,158 @@
+// The ball count and defeat, the finish, the victory, the scale display, the pan obstacle
+// and the restart button.
+#include <gtest/gtest.h>
+
+#include "level_fixture.h"
+
+using namespace game;
+
+namespace {
+
+struct FinishTest : ::testing::Test, leveltest::LevelFixture {
+  engine::ui::Text& label = scene().createObject("Score").addComponent<engine::ui::Text>();
+  ScoreCounter& counter = [this]() -> ScoreCounter& {
+    auto& c = scene().createObject("Counter").addComponent<ScoreCounter>();
+    c.scoreText = &label;
+    return c;
+  }();
+};
+
+TEST_F(FinishTest, TheCountIsShownUntilAFinishFreezesIt) {
+  ScoreCounter::score = 5;
+  frames(1);
+  EXPECT_EQ(label.text, "5");
+  ScoreCounter::isFinish = true;
+  ScoreCounter::score = 7;
+  frames(1);
+  EXPECT_EQ(label.text, "5");
+}
+
+TEST_F(FinishTest, LosingTheLastBallFreezesTimeAndRequestsTheDefeatOnce) {
+  frames(1);
+  ScoreCounter::score = 0;
+  frames(1);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+  EXPECT_TRUE(app().transitionDefeat());
+  app().transitionDefeat(false);  // what the end-of-frame cleanup does
+  frames(3);
+  EXPECT_FALSE(app().transitionDefeat());
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
+}
+
+TEST_F(FinishTest, VictoryFollowsTheFirstBallByFourSeconds) {
+  auto& victory = scene().createObject("Victory").addComponent<VictoryTrigger>();
+  engine::GameObject& first = ball(100);
+  engine::GameObject& second = ball(110);
+  frames(1);
+  victory.OnTriggerEnter(collider(first));
+  victory.OnTriggerEnter(collider(second));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "victory"), 1);
+  gameSeconds(3.9f);
+  EXPECT_FALSE(app().transitionVictory());
+  gameSeconds(0.15f);
+  EXPECT_TRUE(app().transitionVictory());
+}
+
+TEST_F(FinishTest, TheFinishTakesTheCountOncePullsBallsAndFillsTheScale) {
+  engine::GameObject& finish = spawn("prefabs/finish.json");
+  engine::GameObject& b = ball();
+  frames(1);
+  ScoreCounter::score = 600;
+  script<Finish>(finish).OnTriggerEnter(collider(b));
+  ScoreCounter::score = 650;
+  script<Finish>(finish).OnTriggerEnter(collider(b));
+  EXPECT_TRUE(ScoreCounter::isFinish);
+  EXPECT_EQ(script<Finish>(finish).finalScore, 600);
+  engine::Vector3 pull = finish.transform().find("Target")->position() - b.transform().position();
+  engine::Vector3 v = b.getComponent<engine::RigidBody>()->velocity();
+  EXPECT_NEAR(v.magnitude(), 8, 1e-3);
+  EXPECT_NEAR(engine::Vector3::dot(v.normalized(), pull.normalized()), 1, 1e-4);
+
+  auto& scales = script<AnimateScales>(finish);
+  scales.OnTriggerExit(collider(b));
+  EXPECT_FLOAT_EQ(scales.animator->getFloat("SphereCount"), 2);
+  ScoreCounter::score = 1;
+  scales.OnTriggerExit(collider(b));
+  EXPECT_FLOAT_EQ(scales.finalScoreCount, 2);
+}
+
+TEST_F(FinishTest, TheConfettiStartsThreeSecondsAfterTheFirstBall) {
+  engine::GameObject& finish = spawn("prefabs/finish.json");
+  engine::GameObject& b = ball();
+  frames(1);
+  script<FinishParticle>(finish).OnTriggerEnter(collider(b));
+  auto& confetti = *script<FinishParticle>(finish).particleSystem;
+  gameSeconds(2.9f);
+  EXPECT_FALSE(confetti.isPlaying());
+  gameSeconds(0.2f);
+  EXPECT_TRUE(confetti.isPlaying());
+}
+
+struct ObstacleCase {
+  const char* name;
+  bool firstPanGone;  // the first pan left before the hit: the second pan breaks
+};
+
+class Obstacle : public FinishTest, public ::testing::WithParamInterface<ObstacleCase> {};
+
+TEST_P(Obstacle, BreaksThePanInPlayAndStopsTheWorld) {
+  engine::GameObject& world = spawn("prefabs/world.json");
+  engine::GameObject& first = spawn("prefabs/pan.json", {0, 0, 0});
+  engine::GameObject& second = spawn("prefabs/pan_second.json", {0, 5, 0});
+  engine::GameObject& obstacle = spawn("prefabs/pan_obstacle.json", {50, 0, 0});
+  auto& fail = script<FailGame>(obstacle);
+  fail.world = &world;
+  fail.firstPan = &first;
+  fail.secondPan = &second;
+  frames(1);
+  if (GetParam().firstPanGone) {  // as the pipe motion takes it: switched off, then destroyed
+    first.setActive(false);
+    engine::destroy(first);
+    frames(1);
+  }
+  engine::GameObject& hit = GetParam().firstPanGone ? second : first;
+  engine::Vector3 at = hit.transform().position();
+  engine::Handle<engine::GameObject> alive(&hit);
+  fail.OnTriggerEnter(collider(ball()));
+  EXPECT_FALSE(fail.isFail);  // only a pan sets it off
+  fail.OnTriggerEnter(collider(hit.transform().find("Floor")->gameObject()));
+  frames(1);
+  EXPECT_TRUE(world.getComponent<engine::RigidBody>()->isKinematic);
+  EXPECT_FALSE(hit.activeSelf());
+  EXPECT_FALSE(fail.isFail);
+  int effects = 0;
+  for (auto* o : scene().objects())
+    if ((o->name() == "PanBreakDebris" || o->name() == "PanBreakSparks") &&
+        engine::Vector3::distance(o->transform().position(), at) < 1e-4f)
+      ++effects;
+  EXPECT_EQ(effects, 2);
+  gameSeconds(2.9f);
+  EXPECT_TRUE(alive);
+  gameSeconds(0.2f);
+  EXPECT_FALSE(alive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Finish, Obstacle,
+                         ::testing::Values(ObstacleCase{"firstPan", false},
+                                           ObstacleCase{"secondPan", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FinishTest, RestartResetsTheCountTheWorldAndTimeButNotTheFinish) {
+  ScoreCounter::score = 0;
+  ScoreCounter::isFinish = true;
+  WorldMove::isStartMoving = true;
+  engine::Time::setTimeScale(0);
+  scene().createObject("Buttons").addComponent<UIbutton>().Restart();
+  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_FALSE(WorldMove::isStartMoving);
+  EXPECT_TRUE(ScoreCounter::isFinish);
+  EXPECT_FLOAT_EQ(engine::Time::timeScale(), LevelTimeScale::kPlay);
+}
+
+TEST_F(FinishTest, ExitQuitsAndSaysSo) {
+  scene().createObject("Buttons").addComponent<UIbutton>().Exit();
+  EXPECT_TRUE(runtime->quitRequested());
+  EXPECT_TRUE(logged("Exit"));
+}
+
+}  // namespace
