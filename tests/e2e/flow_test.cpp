@@ -1,0 +1,107 @@
+// The whole game headless over the shipped assets: start-up, the menus, the autopilot
+// playing level 1, defeat and restart, the developer key and replays.
+#include "e2e_fixture.h"
+#include "engine/input/input.h"
+#include "engine/scene.h"
+#include "game/level/shared_state.h"
+
+namespace {
+
+using e2e::Game;
+
+constexpr int64_t kLevelFrames = 60 * 60;  // a minute of real time: level 1 takes ~7 s
+
+game::SessionOptions withAutopilot() {
+  game::SessionOptions o;
+  o.autopilot = true;
+  return o;
+}
+
+TEST(Flow, FirstStartWritesThePlayerRecordOneFrameLater) {
+  Game g;
+  g.frames(1);
+  EXPECT_FALSE(engine::Prefs::HasKey("playerData"));
+  EXPECT_EQ(g.player().playerGameLevel().value, 0);
+  EXPECT_TRUE(g.showing<game::UiMainMenuScreen>());
+  EXPECT_EQ(g.levelName(), "Level01");
+  g.frames(1);
+  EXPECT_TRUE(engine::Prefs::HasKey("playerData"));
+}
+
+TEST(Flow, DeveloperKeyOneStartsTheGame) {
+  Game g;
+  g.frames(2);
+  g.session->runtime().input().keyDown(engine::KeyCode::Alpha1);
+  g.frames(1);
+  EXPECT_TRUE(g.contexts().game.currentGameEntity()->isGameStarted());
+  EXPECT_TRUE(g.showing<game::UiGameScreen>());
+}
+
+TEST(Flow, AutopilotWinsLevelOneAndCompletingLoadsTheNextTemplate) {
+  Game g(withAutopilot());
+  g.until([&] { return !g.results.empty(); }, kLevelFrames, "the end of level 1");
+  ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Victory);
+  const int balls = g.results[0].balls;
+  EXPECT_GT(balls, 1);
+  EXPECT_EQ(g.level().levelScore().value, balls);
+
+  // The autopilot taps the complete button; the main menu comes back with the next level.
+  g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 600, "the main menu");
+  EXPECT_EQ(g.player().playerGameLevel().value, 1);
+  EXPECT_EQ(g.player().playerMoney().value, balls);
+  EXPECT_EQ(g.player().playerTotalScore().value, balls);
+  EXPECT_EQ(g.level().levelIndex().value, 1);
+  EXPECT_EQ(g.levelName(), "Level02");
+}
+
+TEST(Flow, DefeatThenRestartReloadsTheSameTemplate) {
+  Game g(withAutopilot());
+  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
+          kLevelFrames, "play");
+  engine::GameObject* first = g.level().levelObject().value.get();
+  game::ScoreCounter::score = 0;  // every ball lost at once
+  g.until([&] { return !g.results.empty(); }, 10, "the defeat");
+  EXPECT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
+  EXPECT_TRUE(g.showing<game::UiDefeatScreen>());
+
+  g.until(
+      [&] {
+        return g.level().levelObject().value.get() != first && g.level().hasLevelObject() &&
+               g.level().levelObject().value.get();
+      },
+      600, "the reload");
+  EXPECT_EQ(g.level().levelIndex().value, 0);
+  EXPECT_EQ(g.levelName(), "Level01");
+  EXPECT_EQ(g.player().playerGameLevel().value, 0);
+  EXPECT_EQ(game::ScoreCounter::score, 1);
+}
+
+TEST(Flow, ARecordedRunReplaysToTheSameStateAndOutcome) {
+  constexpr int64_t kFrames = 400;  // through the victory of level 1
+  engine::InputRecording recording;
+  uint64_t recordedHash = 0;
+  std::vector<game::LevelResult> recorded;
+  {
+    game::SessionOptions o = withAutopilot();
+    o.record = &recording;
+    Game g(o);
+    g.frames(kFrames);
+    recordedHash = g.session->runner().stateHash();
+    recorded = g.results;
+  }
+  ASSERT_FALSE(recording.empty());
+  // Through the file format, as panroll --record and --input use it.
+  engine::InputRecording replay = engine::InputRecording::fromJsonLines(recording.toJsonLines());
+  game::SessionOptions o;
+  o.input = &replay;
+  Game g(o);
+  g.frames(kFrames);
+  EXPECT_EQ(g.session->runner().stateHash(), recordedHash);
+  ASSERT_EQ(g.results.size(), recorded.size());
+  for (size_t i = 0; i < recorded.size(); ++i) {
+    EXPECT_EQ(g.results[i].outcome, recorded[i].outcome);
+    EXPECT_EQ(g.results[i].balls, recorded[i].balls);
+  }
+}
+
+}  // namespace
