@@ -153,3 +153,55 @@ TEST_F(WorldTest, TheCameraSwitchHappensOnceAndSlowsTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
+  auto prefab = [this](const char* path) {
+    return engine::PrefabRef{path, runtime->resources().load<engine::Prefab>(path)};
+  };
+  engine::GameObject& rig = spawn("prefabs/camera_rig.json");
+  engine::GameObject& first = spawn("prefabs/pan.json");
+  engine::GameObject& second = spawn("prefabs/pan_second.json", {-10, 0, 0});
+  engine::GameObject& relocateAt = scene().createObject("Relocate");
+  engine::GameObject& backSide = scene().createObject("BackSide");
+  backSide.setActive(false);
+  auto& relocate = relocateAt.addComponent<RelocateSecondPan>();
+  relocate.secondPan = &second;
+  relocate.backSideOfPan = &backSide;
+  auto& mover = *world.getComponent<WorldMove>();
+  mover.simpleMove = false;
+  mover.cameraStartMovePoint =
+      &spawn("prefabs/camera_point.json", {-1, 0, 0}, &world.transform()).transform();
+  mover.cameraStopMovePoint = &spawn("prefabs/camera_point.json", {2, 0, 0}).transform();
+  mover.mainCamera = rig.getComponent<engine::RigidBody>();
+  mover.newPan = second.getComponent<engine::RigidBody>();
+  mover.oldPan = &first;
+  mover.relocateSecondPan = &relocate;
+  mover.destroyPanParticle1 = prefab("prefabs/effects/pan_break_debris.json");
+  mover.destroyPanParticle2 = prefab("prefabs/effects/pan_break_sparks.json");
+  engine::Vector3 breakAt = first.transform().child(0).position();
+  engine::Handle<engine::GameObject> firstAlive(&first);
+  WorldMove::isStartMoving = true;
+
+  frames(1);
+  EXPECT_FALSE(first.activeSelf());
+  EXPECT_EQ(count("PanBreakDebris") + count("PanBreakSparks"), 2);
+  for (auto* o : scene().objects())
+    if (o->name().rfind("PanBreak", 0) == 0) EXPECT_EQ(o->transform().position(), breakAt);
+  EXPECT_GT(rig.transform().position().x, 0);
+  EXPECT_EQ(world.transform().position().x, 0);
+
+  for (int i = 0; i < 20 && !mover.isStopMoveCamera; ++i) frames(1);
+  ASSERT_TRUE(mover.isStopMoveCamera);
+  frames(1);
+  EXPECT_FALSE(firstAlive);
+  EXPECT_FALSE(second.getComponent<engine::RigidBody>()->isKinematic);
+  EXPECT_TRUE(relocate.trigger);
+  EXPECT_EQ(second.transform().parent(), &relocateAt.transform());
+  EXPECT_TRUE(backSide.activeSelf());
+  frames(2);
+  EXPECT_LT(world.transform().position().x, 0);  // rolling again
+}
+
+}  // namespace
