@@ -64,7 +64,14 @@ bool sameDescs(const std::vector<physics::ColliderDesc>& a,
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), sameDesc);
 }
 
+// Objects on their way out count as gone: their hooks run while they still look active,
+// and a record made for them then would outlive them.
+bool leaving(const GameObject& object) {
+  return object.destroyRequested();
+}
+
 RigidBody* activeBody(const GameObject& object) {
+  if (leaving(object)) return nullptr;
   RigidBody* rb = object.getComponent<RigidBody>();
   return rb && rb->isActiveAndEnabled() ? rb : nullptr;
 }
@@ -334,7 +341,9 @@ void PhysicsModule::refresh(GameObject& owner) {
   RigidBody* rb = activeBody(owner);
   std::vector<Collider*> colliders;
   auto consider = [&](Collider* c) {
-    if (c->isActiveAndEnabled() && &ownerOf(*c) == &owner) colliders.push_back(c);
+    if (c->isActiveAndEnabled() && !leaving(c->gameObject()) && &ownerOf(*c) == &owner) {
+      colliders.push_back(c);
+    }
   };
   if (rb) {
     for (Collider* c : owner.getComponentsInChildren<Collider>()) consider(c);

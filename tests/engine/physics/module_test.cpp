@@ -158,6 +158,25 @@ TEST_F(PhysicsModuleTest, AColliderOnAChildOfAMovingBodyFollowsIt) {
   EXPECT_NEAR(gate.transform().position().x, 10, 0.6f);
 }
 
+// A dying object's hooks run while it still looks active; no body may be made for it then.
+TEST_F(PhysicsModuleTest, DestroyingABodyWithChildCollidersAndBallsUnderItIsClean) {
+  GameObject& level = world.scene().createObject("level");
+  GameObject& pan = world.scene().createObject("pan", &level.transform());
+  pan.addComponent<RigidBody>().isKinematic = true;
+  GameObject& floor = world.scene().createObject("floor", &pan.transform());
+  floor.addComponent<BoxCollider>().size = {4, 0.5f, 4};
+  for (int i = 0; i < 3; ++i) {
+    GameObject& b = ball("ball", {0, 1.0f + i, 0});
+    b.transform().setParent(&level.transform());
+  }
+  steps(30);
+  world.scene().destroy(level);
+  steps(10);
+  GameObject& again = ball("again", {0, 1, 0});
+  steps(10);
+  EXPECT_LT(again.transform().position().y, 1) << "the world goes on after the destruction";
+}
+
 TEST_F(PhysicsModuleTest, BallsOnTheReferencePanRideWithIt) {
   GameObject& pan = world.scene().createObject("pan");
   auto& rb = pan.addComponent<RigidBody>();

@@ -87,9 +87,7 @@ TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
   EXPECT_NEAR(pan.transform().position().x, 0, 1e-4);
 }
 
-// Disabled while destroying an active body whose colliders sit on its children crashes the
-// physics module's pose write-back.
-TEST_F(PanTest, DISABLED_ThePanLeavesWhenItsStopPointComesWithinReach) {
+TEST_F(PanTest, ThePanLeavesWhenItsStopPointComesWithinReach) {
   engine::GameObject& stop = spawn("prefabs/stop_point.json", {41, 0, 0});
   move.stopPoint = &stop.transform();
   engine::Handle<engine::GameObject> alive(&pan);
