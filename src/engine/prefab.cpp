@@ -196,12 +196,12 @@ class Parser {
     int offset = out_.scopeCount;
     out_.scopeCount += nested.scopeCount;
     shiftScopes(node, offset);
-    node.scopeStart = offset;
+    node.scopeStarts.push_back(offset);
     return node;
   }
 
   static void shiftScopes(TemplateNode& node, int offset) {
-    if (node.scopeStart >= 0) node.scopeStart += offset;
+    for (int& scope : node.scopeStarts) scope += offset;
     for (auto& c : node.components)
       for (auto& v : c.values) v.scope += offset;
     for (auto& child : node.children) shiftScopes(child, offset);

@@ -38,9 +38,11 @@ struct TemplateNode {
   Vector3 scale = Vector3::one();
   std::vector<TemplateComponent> components;
   std::vector<TemplateNode> children;
-  int scopeStart = -1;  // >= 0: this node is the root of an expanded prefab with that scope
-  std::string file;     // where the node was authored
-  std::string path;     // its path there
+  // The scopes whose root this node is: one per expanded prefab that starts here (a prefab
+  // whose root is itself a prefab instance starts two).
+  std::vector<int> scopeStarts;
+  std::string file;  // where the node was authored
+  std::string path;  // its path there
 };
 
 // Scope 0 is the file itself; each nested prefab instance opens the next number.

@@ -31,7 +31,7 @@ class SceneBuilder final : public FieldContext {
     object.transform().setLocalScale(node.scale);
     object.layer_ = node.layer;
     object.activeSelf_ = node.active;
-    if (node.scopeStart >= 0) scopes_[static_cast<size_t>(node.scopeStart)].push_back(&object);
+    for (int scope : node.scopeStarts) scopes_[static_cast<size_t>(scope)].push_back(&object);
     for (auto& c : node.components) object.attach(c.type->create(), c.type);
     for (auto& child : node.children) createTree(child, &object.transform());
     return object;

@@ -122,6 +122,22 @@ TEST_F(PrefabTest, InstancesOverrideFieldsAndObjectsAndNest) {
   EXPECT_EQ(gates[1]->transform().localPosition(), (Vector3{5, 0, 0}));
 }
 
+// A prefab whose root is itself an instance keeps the inner prefab's own paths working when
+// it is nested again (a "+10" gate made from the "x3" gate, placed in a level).
+TEST_F(PrefabTest, APrefabMadeFromAnInstanceResolvesInnerPathsWhenNested) {
+  world.assets.write("prefabs/gate_add.json", R"({
+    "prefab": "prefabs/gate.json", "name": "GateAdd",
+    "overrides": {"Label/TestLabel": {"text": "+10"}}})");
+  world.assets.write("prefabs/level.json",
+                     R"({"name": "Level", "children": [{"prefab": "prefabs/gate_add.json"}]})");
+  GameObject& level = world.scene().instantiate(*prefab("prefabs/level.json"));
+  auto* gate = level.getComponentInChildren<TestGate>();
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(gate->label);
+  EXPECT_EQ(gate->label->text, "+10");
+  EXPECT_EQ(gate->container.get(), &gate->gameObject());
+}
+
 TEST_F(PrefabTest, TypesListTheirFieldsAndDefaults) {
   auto* type = ComponentRegistry::instance().find("TestGate");
   ASSERT_NE(type, nullptr);
