@@ -200,6 +200,45 @@ TEST_F(PhysicsModuleTest, BallsOnTheReferencePanRideWithIt) {
             PhysicsModule::current()->bodyOf(rb));
 }
 
+// A bouncer's kick: a ball hit on the reference pan is switched kinematic and back, then
+// given a new velocity, all inside the collision callback.
+struct Kicker : Script {
+  void OnCollisionEnter(const Collision& c) override {
+    if (!c.rigidBody) return;
+    c.rigidBody->setKinematic(true);
+    c.rigidBody->setKinematic(false);
+    c.rigidBody->setVelocity({0, 5, 0});
+    ++kicks;
+  }
+  int kicks = 0;
+};
+
+TEST_F(PhysicsModuleTest, SwitchingABallKinematicAndBackOnTheReferencePanIsSafe) {
+  GameObject& level = world.scene().createObject("level");
+  GameObject& pan = world.scene().createObject("pan", &level.transform());
+  auto& rb = pan.addComponent<RigidBody>();
+  rb.useGravity = false;
+  rb.isReferenceFrame = true;
+  rb.constraints = {RigidbodyConstraint::FreezePositionX, RigidbodyConstraint::FreezePositionZ,
+                    RigidbodyConstraint::FreezeRotation};
+  GameObject& floorObject = world.scene().createObject("floor", &pan.transform());
+  auto& floor = floorObject.addComponent<BoxCollider>();
+  floor.size = {6, 0.5f, 6};
+  floor.center = {0, -0.25f, 0};
+  auto& kicker = pan.addComponent<Kicker>();
+  std::vector<GameObject*> balls;
+  for (int i = 0; i < 5; ++i) {
+    balls.push_back(&ball("ball", {0.6f * i - 1.2f, 1.0f + i, 0}));
+    balls.back()->transform().setParent(&level.transform());
+  }
+  for (int i = 0; i < 100; ++i) {
+    rb.setVelocity({0, i % 20 < 10 ? 1.0f : -1.0f, 0});
+    steps(1);
+  }
+  EXPECT_GT(kicker.kicks, 0);
+  for (GameObject* b : balls) EXPECT_TRUE(std::isfinite(b->transform().position().y));
+}
+
 // A pipe level: the second pan waits kinematic while the first is in play, then takes over.
 TEST_F(PhysicsModuleTest, TheMovingPanIsTheFrameAndTheWaitingOneTakesOver) {
   auto pan = [&](const char* name, bool kinematic) -> RigidBody& {
