@@ -64,7 +64,7 @@ struct Environment {
 };
 
 void printResult(const game::LevelResult& r) {
-  std::printf("level %d %s: %s, balls %d, game time %.1f s\n", r.index + 1, r.name.c_str(),
+  std::printf("level %d %s: %s, balls %d, game time %.1f s\n", r.index, r.name.c_str(),
               game::outcomeName(r.outcome), r.balls, r.gameSeconds);
   std::fflush(stdout);
 }

@@ -96,7 +96,7 @@ int validateLevels(const ValidateOptions& options) {
     if (row.outcome != "victory") ++failed;
     // Simulated real time (frames at 1/60 s) per second of wall-clock time.
     double ratio = row.realSeconds > 0 ? row.simulatedSeconds / row.realSeconds : 0;
-    std::printf("%-5d %-24s %-6s %-10s %6d %9.1f %9.2f %6.0fx\n", row.index + 1, row.name.c_str(),
+    std::printf("%-5d %-24s %-6s %-10s %6d %9.1f %9.2f %6.0fx\n", row.index, row.name.c_str(),
                 row.kind.c_str(), row.outcome.c_str(), row.balls, row.gameSeconds, row.realSeconds,
                 ratio);
     std::fflush(stdout);
