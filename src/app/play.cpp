@@ -92,6 +92,12 @@ bool haveWindowBackend() {
 #endif
 }
 
+// The end of a level requests a save that the next frame writes; run it before leaving so
+// that the result of the last level is kept.
+void settleSaves(game::GameSession& session) {
+  for (int i = 0; i < 2; ++i) session.step();
+}
+
 int playHeadless(const PlayOptions& options) {
   Environment env(options);
   engine::InputRecording replay;
@@ -120,6 +126,7 @@ int playHeadless(const PlayOptions& options) {
 
   auto start = std::chrono::steady_clock::now();
   session.runUntil([&] { return levels > 0 && session.levelsEnded() >= levels; }, limit);
+  if (levels > 0 && session.levelsEnded() >= levels) settleSaves(session);
   double real = secondsSince(start);
 
   if (so.record) recording.save(options.recordFile);
@@ -158,6 +165,7 @@ int playDemo(const PlayOptions& options) {
         return session.levelsEnded() > 0;
       },
       kFrameCap);
+  if (session.lastResult()) settleSaves(session);
   if (!session.lastResult()) {
     std::printf("the demo did not finish within %lld frames\n",
                 static_cast<long long>(session.frames()));
