@@ -9,6 +9,7 @@
 #include "engine/physics/components.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_module.h"
 #include "game/input/ui_button.h"
@@ -31,14 +32,18 @@ const char* buttonFor(const UIScreen* screen) {
 
 constexpr int kRetapFrames = 60;  // a tap that did nothing is tried again this much later
 
-// Steering.
+// Steering. The drag is the pan's velocity, so the finger eases it in and out: a pan that
+// brakes harder than gravity throws its balls off.
 constexpr float kLookAhead = 34;    // world units ahead of the pan that matter
 constexpr float kLaneRange = 24;    // how far up or down a lane is looked for
 constexpr float kLaneStep = 0.25f;  // between the lanes tried
-constexpr float kMaxSpeed = 16;     // pan speed the finger asks for at most (units/s)
-constexpr float kGain = 6;          // speed per unit of distance to the lane
+constexpr float kMaxSpeed = 7;      // pan speed the finger asks for at most (units/s)
+constexpr float kMaxAccel = 5;      // change of that speed per game second at most
+constexpr float kSettle = 0.05f;    // close enough to the lane
+constexpr float kCargoHigh = 1.6f;  // the band the riding balls fill above the pan's floor
 constexpr float kMinMove = 0.05f;   // pixels: a finger that rests keeps its last drag
-constexpr float kFingerX = 360, kFingerLow = 260, kFingerHigh = 1020, kFingerHome = 640;
+constexpr float kFingerX = 360, kFingerLow = 200, kFingerHigh = 1080, kFingerHome = 640;
+constexpr float kFingerSlack = 160;  // a slow finger this far from home lifts and comes back
 
 struct Box {
   float minX, maxX, minY, maxY;
@@ -116,13 +121,16 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
   const float panX = (panBox->minX + panBox->maxX) / 2;
   const float panHalfX = (panBox->maxX - panBox->minX) / 2;
 
-  // The band the riding balls fill, relative to the pan's centre.
-  float cargoLow = panBox->maxY - panY, cargoHigh = cargoLow + 1.0f;
+  // The band the riding balls fill, relative to the pan's centre. Balls thrown high are not
+  // riding: they would stretch the band over every lane.
+  const float floorTop = panBox->minY - panY + 0.2f;
+  const float cargoLow = floorTop, cargoHigh = floorTop + kCargoHigh;
   int riding = 0;
   for (Sphere* ball : scene.findObjectsOfType<Sphere>()) {
     engine::Vector3 p = ball->transform().position();
-    if (std::abs(p.x - panX) > panHalfX + 2 || p.y < panBox->minY - 1) continue;
-    cargoHigh = std::max(cargoHigh, p.y - panY + 0.5f);
+    if (std::abs(p.x - panX) > panHalfX + 1 || p.y < panY + cargoLow - 1 ||
+        p.y > panY + cargoHigh + 1)
+      continue;
     ++riding;
   }
   const float balls = float(std::max(riding, 1));
@@ -180,7 +188,10 @@ void Autopilot::drag(engine::InputState& input, float deltaY) {
     nudgeUp_ = !nudgeUp_;
   }
   float y = finger_->y + deltaY;
-  if (y < kFingerLow || y > kFingerHigh) {  // out of room: lift, and come down at home
+  // Out of room, or a slow finger far from home: lift, and come down at home. The pan stands
+  // still for the two frames that takes, so only a slow one is lifted unless it must be.
+  const bool slow = std::abs(speed_) < 0.5f;
+  if (y < kFingerLow || y > kFingerHigh || (slow && std::abs(y - kFingerHome) > kFingerSlack)) {
     releaseFinger(input);
     return;
   }
@@ -201,12 +212,17 @@ void Autopilot::steer(engine::InputState& input) {
     return;
   }
   const float target = targetLane(pan->gameObject());
-  const float y = pan->transform().position().y;
-  const float speed = std::clamp((target - y) * kGain, -kMaxSpeed, kMaxSpeed);
+  const float error = target - pan->transform().position().y;
+  // The fastest speed that can still stop at the lane, reached no faster than kMaxAccel.
+  float wanted = 0;
+  if (std::abs(error) > kSettle)
+    wanted = std::copysign(std::min(kMaxSpeed, std::sqrt(2 * kMaxAccel * std::abs(error))), error);
+  const float step = kMaxAccel * engine::Time::deltaTime();
+  speed_ = std::clamp(wanted, speed_ - step, speed_ + step);
   float sensitivity = 1;
   if (auto* sampler = engine::Scene::current().findObjectOfType<InputSystem>())
     sensitivity = sampler->sensitivity != 0 ? sampler->sensitivity : 1;
-  drag(input, speed / sensitivity);
+  drag(input, speed_ / sensitivity);
 }
 
 std::optional<engine::Vector2> Autopilot::buttonPoint(const std::string& componentName,
@@ -234,6 +250,7 @@ void Autopilot::tap(engine::InputState& input, engine::Vector2 at) {
 void Autopilot::releaseFinger(engine::InputState& input) {
   if (finger_) input.fingerUp(0, *finger_);
   finger_.reset();
+  speed_ = 0;  // the pan stops with the lifted finger
 }
 
 void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input) {

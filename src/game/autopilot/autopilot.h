@@ -54,6 +54,7 @@ class Autopilot {
   Options options_;
   const void* screen_ = nullptr;  // the screen seen last frame
   int screenFrames_ = 0;          // frames it has been open
+  float speed_ = 0;               // the pan speed the finger asks for now
   bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
   int taps_ = 0;
   std::optional<engine::Vector2> tapRelease_;  // a tap's finger, lifted next frame
