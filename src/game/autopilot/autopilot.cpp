@@ -107,7 +107,8 @@ std::vector<Piece> piecesOfLevel(engine::Scene& scene) {
                             [](const ContactWithBlock&) { return 0.f; });
   collect<DeleteSphere>(scene, Piece::Kind::Kill, pieces, [](const DeleteSphere&) { return 0.f; });
   collect<FailGame>(scene, Piece::Kind::PanObstacle, pieces, [](const FailGame&) { return 0.f; });
-  collect<Finish>(scene, Piece::Kind::Goal, pieces, [](const Finish&) { return 0.f; });
+  collect<VictoryTrigger>(scene, Piece::Kind::Goal, pieces,
+                          [](const VictoryTrigger&) { return 0.f; });
   return pieces;
 }
 
@@ -164,8 +165,8 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
         case Piece::Kind::PanObstacle:
           score -= near * (overlap(panLow - 0.5f, panHigh + 0.5f) > 0 ? 1e6f : 0.0f);
           break;
-        case Piece::Kind::Goal:
-          score += near * cargo;
+        case Piece::Kind::Goal:  // the balls must ride through the victory volume
+          score += near * cargo * 2 * balls;
           break;
       }
     }
