@@ -1,4 +1,7 @@
-import json, math
+#!/usr/bin/env python3
+"""Writes the level files and the level list: tools/gen_levels.py (no arguments)."""
+import json, math, os
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 LANE = 4.0
 def P(prefab, name, pos, **kw):
     o = {"prefab": prefab, "name": name, "position": [round(pos[0],2), round(pos[1],2), 0]}
@@ -93,21 +96,28 @@ class Level:
                        "destroyPanParticle2": "prefabs/effects/pan_break_sparks.json"})
             world_children.append(P("prefabs/camera_point.json", "CameraStart", (cs, 0)))
             world_children.append(P("prefabs/camera_point.json", "CameraStop", (cs + D, 0)))
-            # The chute from under the first pan down to the second.
+            # The chute from under the first pan down to the second stands still in the
+            # level: the world rolls on once the camera has arrived, long before the balls are
+            # down, and a chute that rolled with it would slide away under them.
             drop = self.pipe_drop
-            ang = math.degrees(math.atan2(drop - 1.0, D - 2))
-            cx, cy = cs + D/2 - 1.5, -1.2 - (drop-1.0)/2
-            length = math.hypot(D - 2, drop - 1.0) + 2
-            chute = {"name": "Chute", "position": [round(cx,2), round(cy,2), 0], "rotation": [0, 0, round(-ang,2)],
-                     "children": [
-                {"name": "Floor", "scale": [round(length,2), 0.3, 2.6], "components": [{"type": "BoxCollider"},
-                    {"type": "MeshRenderer", "mesh": "Box", "material": "prefabs/materials/zone.json"}]},
-                {"name": "Near", "position": [0, 0.8, -1.4], "scale": [round(length,2), 1.8, 0.2], "components": [{"type": "BoxCollider"}]},
-                {"name": "Far", "position": [0, 0.8, 1.4], "scale": [round(length,2), 1.8, 0.2], "components": [{"type": "BoxCollider"},
-                    {"type": "MeshRenderer", "mesh": "Box", "material": "prefabs/materials/zone.json"}]}]}
-            world_children.append(chute)
-            world_children.append(P("prefabs/collector.json", "Funnel", (cs + D - 2.5, -drop + 1.0),
-                                    overrides={"CollectSphere": {"power": 3}, "Target/GameObject": {"position": [3, -1, 0]}}))
+            x0, y0, x1, y1 = -3.0, -1.0, D - 3.4, -drop + 0.5
+            ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
+            length = math.hypot(x1 - x0, y1 - y0) + 1
+            cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
+            box = lambda name, pos, scale, look=True: {"name": name, "position": pos, "scale": scale,
+                "components": [{"type": "BoxCollider"}] + ([{"type": "MeshRenderer", "mesh": "Box",
+                "material": "prefabs/materials/zone.json"}] if look else [])}
+            L_ = round(length, 2)
+            kids.append({"name": "Chute", "position": [round(cx, 2), round(cy, 2), 0],
+                         "rotation": [0, 0, round(-ang, 2)], "children": [
+                box("Floor", [0, 0, 0], [L_, 0.3, 2.6]),
+                box("Near", [0, 0.8, -1.4], [L_, 1.8, 0.2], look=False),
+                box("Far", [0, 0.8, 1.4], [L_, 1.8, 0.2])]})
+            kids.append(box("ChuteTop", [x0 - 0.2, y0 + 0.6, 0], [0.3, 2.4, 2.6]))
+            # At the foot a strong collector takes the balls' speed and drops them on the pan.
+            kids.append(P("prefabs/collector_strong.json", "Funnel", (D - 3.6, -drop + 1.6),
+                          overrides={"CollectSphereStrong": {"power": 3},
+                                     "Target/GameObject": {"position": [3.6, -1.0, 0]}}))
             kids.append(P("prefabs/pan_second.json", "SecondPan", (D, -drop), layer=8,
                           overrides={"RigidBody": {"mass": 1000}}))
             kids.append({"name": "PanHolder", "position": [D, -drop, 0],
@@ -187,7 +197,8 @@ def level13():
 for i, f in enumerate([level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]):
     r = f(); l, L = r[0], r[1]; fl = r[2] if len(r) > 2 else 0
     root = l.build(L, fl)
-    dump(root, f"/work/main/assets/levels/level{i+1:02d}.json")
+    dump(root, os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
     levels.append(f"levels/level{i+1:02d}.json")
-json.dump({"Levels": levels}, open("/work/main/assets/config/level_storage.json", "w"), indent=2)
-open("/work/main/assets/config/level_storage.json", "a").write("\n")
+with open(os.path.join(ASSETS, "config/level_storage.json"), "w") as f:
+    json.dump({"Levels": levels}, f, indent=2)
+    f.write("\n")
