@@ -98,24 +98,25 @@ class Level:
             world_children.append(P("prefabs/camera_point.json", "CameraStop", (cs + D, 0)))
             # The chute from under the first pan down to the second stands still in the
             # level: the world rolls on once the camera has arrived, long before the balls are
-            # down, and a chute that rolled with it would slide away under them.
+            # down, and a chute that rolled with it would slide away under them. It is on the
+            # pans' layer 8, which the world's pieces pass through.
             drop = self.pipe_drop
-            x0, y0, x1, y1 = -3.0, -1.0, D - 3.4, -drop + 0.5
+            x0, y0, x1, y1 = -2.5, -1.0, D - 2.6, -drop + 0.9  # ends over the pan, above its rim
             ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
-            length = math.hypot(x1 - x0, y1 - y0) + 1
+            length = math.hypot(x1 - x0, y1 - y0)
             cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
-            box = lambda name, pos, scale, look=True: {"name": name, "position": pos, "scale": scale,
+            box = lambda name, pos, scale, look=True: {"name": name, "layer": 8, "position": pos, "scale": scale,
                 "components": [{"type": "BoxCollider"}] + ([{"type": "MeshRenderer", "mesh": "Box",
                 "material": "prefabs/materials/zone.json"}] if look else [])}
             L_ = round(length, 2)
-            kids.append({"name": "Chute", "position": [round(cx, 2), round(cy, 2), 0],
+            kids.append({"name": "Chute", "layer": 8, "position": [round(cx, 2), round(cy, 2), 0],
                          "rotation": [0, 0, round(-ang, 2)], "children": [
                 box("Floor", [0, 0, 0], [L_, 0.3, 2.6]),
                 box("Near", [0, 0.8, -1.4], [L_, 1.8, 0.2], look=False),
                 box("Far", [0, 0.8, 1.4], [L_, 1.8, 0.2])]})
             kids.append(box("ChuteTop", [x0 - 0.2, y0 + 0.6, 0], [0.3, 2.4, 2.6]))
             # At the foot a strong collector takes the balls' speed and drops them on the pan.
-            kids.append(P("prefabs/collector_strong.json", "Funnel", (D - 3.6, -drop + 1.6),
+            kids.append(P("prefabs/collector_strong.json", "Funnel", (D - 3.6, -drop + 1.6), layer=8,
                           overrides={"CollectSphereStrong": {"power": 3},
                                      "Target/GameObject": {"position": [3.6, -1.0, 0]}}))
             kids.append(P("prefabs/pan_second.json", "SecondPan", (D, -drop), layer=8,

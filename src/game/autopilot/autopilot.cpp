@@ -35,10 +35,11 @@ constexpr int kRetapFrames = 60;  // a tap that did nothing is tried again this 
 // Steering. The drag is the pan's velocity, so the finger eases it in and out: a pan that
 // brakes harder than gravity throws its balls off.
 constexpr float kLookAhead = 34;    // world units ahead of the pan that matter
+constexpr float kRowDepth = 6;      // pieces this close behind the nearest one form its row
 constexpr float kLaneRange = 24;    // how far up or down a lane is looked for
 constexpr float kLaneStep = 0.25f;  // between the lanes tried
-constexpr float kMaxSpeed = 7;      // pan speed the finger asks for at most (units/s)
-constexpr float kMaxAccel = 5;      // change of that speed per game second at most
+constexpr float kMaxSpeed = 9;      // pan speed the finger asks for at most (units/s)
+constexpr float kMaxAccel = 7;      // change of that speed per game second at most
 constexpr float kSettle = 0.05f;    // close enough to the lane
 constexpr float kCargoHigh = 1.6f;  // the band the riding balls fill above the pan's floor
 constexpr float kMinMove = 0.05f;   // pixels: a finger that rests keeps its last drag
@@ -138,12 +139,24 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
   const float panLow = panBox->minY - panY, panHigh = panBox->maxY - panY;
 
   std::vector<Piece> pieces = piecesOfLevel(scene);
+  // Only the next row of pieces picks the lane: there is time to change lanes between rows,
+  // so a wall two rows ahead must not steer the balls past a gate now. Pan obstacles count
+  // from further off, since the pan itself must get round them.
+  float rowStart = 1e30f;
+  for (const Piece& piece : pieces) {
+    if (piece.kind != Piece::Kind::PanObstacle && piece.box.minX > panBox->maxX)
+      rowStart = std::min(rowStart, piece.box.minX);
+  }
+  std::erase_if(pieces, [&](const Piece& piece) {
+    if (piece.box.maxX < panBox->minX - 1) return true;
+    if (piece.kind == Piece::Kind::PanObstacle) return piece.box.minX > panBox->maxX + kLookAhead;
+    return piece.box.minX > std::max(rowStart + kRowDepth, panBox->maxX);
+  });
   float bestY = panY, bestScore = -1e30f;
   for (float dy = -kLaneRange; dy <= kLaneRange; dy += kLaneStep) {
     const float y = panY + dy;
     float score = -0.02f * std::abs(dy);  // stay put unless something is worth moving for
     for (const Piece& piece : pieces) {
-      if (piece.box.maxX < panBox->minX - 1 || piece.box.minX > panBox->maxX + kLookAhead) continue;
       const float ahead = std::max(0.0f, piece.box.minX - panBox->maxX);
       const float near = 1.0f / (1.0f + ahead / 6.0f);
       auto overlap = [&](float low, float high) {
