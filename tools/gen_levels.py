@@ -25,10 +25,8 @@ class Level:
         self.pieces.append(P("prefabs/gate_multiply.json", self.nm(f"Gate x{n}"), (x, lane*LANE+1),
             overrides={"MultiplySphere": {"multiplyCount": n}, "Label/TextLabel": {"text": f"x{n}"}}))
     def add(self, x, lane, n):
-        self.pieces.append(P("prefabs/gate_multiply.json", self.nm(f"Gate +{n}"), (x, lane*LANE+1),
-            overrides={"MultiplySphere": {"multiplyCount": 0, "increaceCount": n},
-                       "Frame/MeshRenderer": {"material": "prefabs/materials/gate_add.json"},
-                       "Label/TextLabel": {"text": f"+{n}"}}))
+        self.pieces.append(P("prefabs/gate_add.json", self.nm(f"Gate +{n}"), (x, lane*LANE+1),
+            overrides={"MultiplySphere": {"increaceCount": n}, "Label/TextLabel": {"text": f"+{n}"}}))
     def wall(self, x, lane, n):
         self.pieces.append(P("prefabs/wall.json", self.nm(f"Wall {n}"), (x, lane*LANE+1.1),
             overrides={"Counter/DeleteSphereWall": {"ballCountToDestroyWall": n}, "Counter/Label/TextLabel": {"text": f"-{n}"}}))
@@ -175,7 +173,8 @@ def level09():
     l = Level("Level09", pipe=26); l.camstart = 90; l.pipe_drop = 9
     l.gate(30, 0, 2); l.wall(55, 0, 2); l.gate(55, 1, 3); l.gate(75, 0, 2)
     b = 90 + 26
-    l.blocks(b + 30, -2); l.gate(b + 30, -3, 2); l.gate(b + 55, -2, 3); return l, b + 85, -2
+    # The first row after the pipe comes once the balls are down the chute.
+    l.blocks(b + 55, -2); l.gate(b + 55, -3, 2); l.gate(b + 80, -2, 3); return l, b + 110, -2
 def level10():
     l = Level("Level10"); l.add(28, 0, 10); l.obstacle(50, 3.0); l.gate(50, 0, 3)
     l.piece("prefabs/collector_strong.json", "Pull", 70, 0, overrides={"CollectSphereStrong": {"power": 2}})
@@ -188,8 +187,8 @@ def level12():
     l = Level("Level12", pipe=28); l.camstart = 100; l.pipe_drop = 10
     l.gate(28, 0, 3); l.blocks(50, 0); l.gate(50, 1, 2); l.wall(75, 1, 4); l.gate(75, 0, 2)
     b = 100 + 28
-    l.zone(b + 30, -2); l.gate(b + 30, -3, 3); l.wall(b + 55, -3, 10); l.gate(b + 55, -2, 2)
-    l.add(b + 80, -2, 20); return l, b + 105, -2
+    l.zone(b + 55, -2); l.gate(b + 55, -3, 3); l.wall(b + 80, -3, 10); l.gate(b + 80, -2, 2)
+    l.add(b + 105, -2, 20); return l, b + 130, -2
 def level13():
     l = Level("Level13"); l.gate(28, 0, 2)
     l.gate(50, 0, 3); l.blocks(75, 0); l.gate(75, -1, 3); l.wall(100, -1, 10); l.gate(100, 0, 2)
