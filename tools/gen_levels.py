@@ -154,7 +154,7 @@ def level04():
     l = Level("Level04"); l.add(28, 0, 5); l.blocks(55, 0); l.gate(55, 1, 2); l.gate(55, -1, 3)
     l.zone(85, 1); l.gate(85, 0, 2); l.wall(115, -1, 5); l.gate(115, 0, 2); return l, 145, 0
 def level05():
-    l = Level("Level05"); l.gate(30, 0, 2); l.obstacle(55, -2.0); l.gate(55, 1, 3)
+    l = Level("Level05"); l.gate(30, 0, 2); l.obstacle(55, 0.5); l.gate(55, 1, 3)  # the obstacle stands in the lane of the first gate
     l.piece("prefabs/check_side.json", "CheckSide", 70, 1); l.gate(90, 0, 3); return l, 120
 def level06():
     l = Level("Level06", pipe=26); l.camstart = 70; l.pipe_drop = 8
