@@ -14,6 +14,7 @@ namespace {
 
 constexpr btScalar kDt = 0.02f;
 
+// Pass centres as {0, 0, 0}: btVector3's default constructor leaves it uninitialised.
 ColliderDesc box(btVector3 size, btVector3 center = {0, 0, 0}, std::uintptr_t user = 0) {
   ColliderDesc c;
   c.size = size;
@@ -44,7 +45,8 @@ BodyId ball(World& w, btVector3 at, std::uintptr_t user, int layer = 0) {
 }
 
 BodyId floorAt(World& w, btScalar y, std::uintptr_t user, int layer = 0) {
-  return w.add(body(BodyKind::Static, {0, y - 0.25f, 0}, {box({20, 0.5f, 20}, {}, user)}, layer));
+  return w.add(
+      body(BodyKind::Static, {0, y - 0.25f, 0}, {box({20, 0.5f, 20}, {0, 0, 0}, user)}, layer));
 }
 
 std::string describe(const ContactEvent& e) {
@@ -76,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, BothSettings, ::testing::ValuesIn(kBoth),
 
 TEST_P(BothSettings, ABallFallingThroughATriggerEntersOnceThenExitsOnce) {
   World w(GetParam().settings);
-  ColliderDesc zone = box({4, 1, 4}, {}, 10);
+  ColliderDesc zone = box({4, 1, 4}, {0, 0, 0}, 10);
   zone.isTrigger = true;
   w.add(body(BodyKind::Static, {0, 0, 0}, {zone}));
   ball(w, {0, 3, 0}, 1);
@@ -106,7 +108,7 @@ TEST_P(BothSettings, ACollisionReportsThePointAndTheNormalTowardsSelf) {
 
 TEST(PhysicsWorld, TwoBodiesThatDoNotReportHaveNoCollisionEvents) {
   World w;
-  BodyDesc floor = body(BodyKind::Static, {0, -0.25f, 0}, {box({20, 0.5f, 20}, {}, 20)});
+  BodyDesc floor = body(BodyKind::Static, {0, -0.25f, 0}, {box({20, 0.5f, 20}, {0, 0, 0}, 20)});
   floor.reportCollisions = false;
   w.add(floor);
   BodyDesc b = body(BodyKind::Dynamic, {0, 1, 0}, {sphere(0.25f, 1)});
@@ -118,7 +120,7 @@ TEST(PhysicsWorld, TwoBodiesThatDoNotReportHaveNoCollisionEvents) {
 
 TEST(PhysicsWorld, ADestroyedBallLeavesATriggerWithoutAnExit) {
   World w;
-  ColliderDesc zone = box({4, 4, 4}, {}, 10);
+  ColliderDesc zone = box({4, 4, 4}, {0, 0, 0}, 10);
   zone.isTrigger = true;
   w.add(body(BodyKind::Static, {0, 0, 0}, {zone}));
   BodyDesc b = body(BodyKind::Dynamic, {0, 0, 0}, {sphere(0.25f, 1)});
@@ -196,7 +198,8 @@ TEST_P(BothSettings, CollidersUnderAMovingBodyFollowIt) {
   World w(GetParam().settings);
   ColliderDesc gate = box({0.5f, 2, 2}, {3, 0, 0}, 10);
   gate.isTrigger = true;
-  BodyId carrier = w.add(body(BodyKind::Kinematic, {0, 0, 0}, {box({1, 1, 1}, {}, 11), gate}));
+  BodyId carrier =
+      w.add(body(BodyKind::Kinematic, {0, 0, 0}, {box({1, 1, 1}, {0, 0, 0}, 11), gate}));
   BodyDesc target = body(BodyKind::Dynamic, {10, 0, 0}, {sphere(0.25f, 1)});
   target.useGravity = false;
   w.add(target);
@@ -216,11 +219,11 @@ TEST_P(BothSettings, CollidersUnderAMovingBodyFollowIt) {
 
 TEST(PhysicsWorld, CollidersOfADynamicBodyMoveWithIt) {
   World w;
-  BodyDesc b =
-      body(BodyKind::Dynamic, {0, 0, 0}, {box({1, 1, 1}, {}, 1), box({1, 1, 1}, {0, 3, 0}, 2)});
+  BodyDesc b = body(BodyKind::Dynamic, {0, 0, 0},
+                    {box({1, 1, 1}, {0, 0, 0}, 1), box({1, 1, 1}, {0, 3, 0}, 2)});
   b.useGravity = false;
   BodyId id = w.add(b);
-  ColliderDesc probe = box({1, 1, 1}, {}, 10);
+  ColliderDesc probe = box({1, 1, 1}, {0, 0, 0}, 10);
   probe.isTrigger = true;
   w.add(body(BodyKind::Static, {5, 3, 0}, {probe}));
   w.setVelocity(id, {5, 0, 0});
