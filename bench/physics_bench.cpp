@@ -224,6 +224,7 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"10_tray_frame", [](Settings& s) { s.referenceFrame = true; }},
       {"11_lean_sphere_sphere", [](Settings& s) { s.leanSphereSphere = true; }},
       {"12_iterations_4", [](Settings& s) { s.solverIterations = 4; }},
+      {"13_simd_rows", [](Settings& s) { s.simdRows = true; }},
   };
 }
 

@@ -54,6 +54,8 @@ struct Settings {
   // Simulate in the frame of the reference body (see World::setReferenceBody): it stays put in
   // Bullet and everything else moves by minus its motion.
   bool referenceFrame = false;
+  // Our SSE2 solver rows (solver_rows.h) instead of the scalar ones Debian's Bullet falls back to.
+  bool simdRows = false;
   LayerMatrix layers;
 
   // The settings the game runs with: measured on 1000 piled balls (docs/benchmarks.md).
