@@ -225,6 +225,7 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"11_lean_sphere_sphere", [](Settings& s) { s.leanSphereSphere = true; }},
       {"12_iterations_4", [](Settings& s) { s.solverIterations = 4; }},
       {"13_simd_rows", [](Settings& s) { s.simdRows = true; }},
+      {"14_lean_setup", [](Settings& s) { s.leanSetup = true; }},
   };
 }
 

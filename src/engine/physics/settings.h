@@ -56,6 +56,8 @@ struct Settings {
   bool referenceFrame = false;
   // Our SSE2 solver rows (solver_rows.h) instead of the scalar ones Debian's Bullet falls back to.
   bool simdRows = false;
+  // Our one-pass contact set-up (contact_solver.h) instead of Bullet's convertContact.
+  bool leanSetup = false;
   LayerMatrix layers;
 
   // The settings the game runs with: measured on 1000 piled balls (docs/benchmarks.md).

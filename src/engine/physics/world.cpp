@@ -1,5 +1,5 @@
 #include "engine/physics/world.h"
-#include "engine/physics/solver_rows.h"
+#include "engine/physics/contact_solver.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -106,6 +106,7 @@ Settings Settings::tuned() {
   s.gyroscopicSpheres = false;
   s.referenceFrame = true;
   s.simdRows = true;
+  s.leanSetup = true;
   return s;
 }
 
@@ -358,53 +359,13 @@ struct Dispatcher : btCollisionDispatcher {
   }
 };
 
-// Bullet's solver picks its row functions again whenever the solver mode changes, at the start
-// of a step, so ours go in after that, just before the iterations.
-struct Solver : btSequentialImpulseConstraintSolver {
-  bool simdRows = false;
-
-  btScalar solveGroupCacheFriendlyIterations(btCollisionObject** bodies, int numBodies,
-                                             btPersistentManifold** manifolds, int numManifolds,
-                                             btTypedConstraint** constraints, int numConstraints,
-                                             const btContactSolverInfo& info,
-                                             btIDebugDraw* debugDrawer) override {
-    if (simdRows) {
-      m_resolveSingleConstraintRowGeneric = resolveRowGeneric;
-      m_resolveSingleConstraintRowLowerLimit = resolveRowLowerLimit;
-    }
-    return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlyIterations(
-        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
-  }
-
-  // The game's worlds hold contacts only; that case runs our loop with the rows inlined.
-  btScalar solveSingleIteration(int iteration, btCollisionObject** bodies, int numBodies,
-                                btPersistentManifold** manifolds, int numManifolds,
-                                btTypedConstraint** constraints, int numConstraints,
-                                const btContactSolverInfo& info,
-                                btIDebugDraw* debugDrawer) override {
-    constexpr int kOtherOrders =
-        SOLVER_RANDMIZE_ORDER | SOLVER_INTERLEAVE_CONTACT_AND_FRICTION_CONSTRAINTS;
-    bool contactsOnly = numConstraints == 0 && m_tmpSolverNonContactConstraintPool.size() == 0 &&
-                        m_tmpSolverContactRollingFrictionConstraintPool.size() == 0 &&
-                        !(info.m_solverMode & kOtherOrders);
-    if (!simdRows || !contactsOnly)
-      return btSequentialImpulseConstraintSolver::solveSingleIteration(
-          iteration, bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info,
-          debugDrawer);
-    if (iteration >= info.m_numIterations) return 0;
-    return solveContactIteration(m_tmpSolverBodyPool, m_tmpSolverContactConstraintPool,
-                                 m_orderTmpConstraintPool, m_tmpSolverContactFrictionConstraintPool,
-                                 m_orderFrictionConstraintPool);
-  }
-};
-
 }  // namespace
 
 struct World::Bullet {
   btDefaultCollisionConfiguration config;
   Dispatcher dispatcher{&config};
   std::unique_ptr<btBroadphaseInterface> broadphase;
-  Solver solver;
+  ContactSolver solver;
   std::unique_ptr<SteppedWorld> world;
   PairFilter filter;
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
@@ -450,6 +411,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   w.getSolverInfo().m_numIterations = settings_.solverIterations;
   w.getSolverInfo().m_solverMode = settings_.solverMode;
   bt_->solver.simdRows = settings_.simdRows;
+  bt_->solver.leanSetup = settings_.leanSetup;
   w.getPairCache()->setOverlapFilterCallback(&bt_->filter);
   gContactAddedCallback = combineMaterials;
 }
