@@ -226,6 +226,7 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"12_iterations_4", [](Settings& s) { s.solverIterations = 4; }},
       {"13_simd_rows", [](Settings& s) { s.simdRows = true; }},
       {"14_lean_setup", [](Settings& s) { s.leanSetup = true; }},
+      {"15_aabb_slack", [](Settings& s) { s.aabbSlack = 0.02f; }},
   };
 }
 

@@ -58,6 +58,9 @@ struct Settings {
   bool simdRows = false;
   // Our one-pass contact set-up (contact_solver.h) instead of Bullet's convertContact.
   bool leanSetup = false;
+  // Metres by which a moving body's broadphase box exceeds its tight box, so that the box is
+  // renewed only when the body has moved that far (0: every step, as Bullet does).
+  btScalar aabbSlack = 0;
   LayerMatrix layers;
 
   // The settings the game runs with: measured on 1000 piled balls (docs/benchmarks.md).

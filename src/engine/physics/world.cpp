@@ -107,6 +107,7 @@ Settings Settings::tuned() {
   s.referenceFrame = true;
   s.simdRows = true;
   s.leanSetup = true;
+  s.aabbSlack = 0.02f;
   return s;
 }
 
@@ -312,8 +313,43 @@ class SteppedWorld : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   bool split = true;
   bool predict = true;
+  btScalar aabbSlack = 0;
 
  protected:
+  // With slack, a moving body's box in the broadphase is the tight one grown by the slack, and
+  // it is only renewed when the tight box leaves it: a resting pile then costs the broadphase
+  // nothing. Pairs may start a little early; the narrowphase decides contact as before.
+  void updateAabbs() override {
+    if (aabbSlack <= 0 || getDispatchInfo().m_useContinuous)
+      return btDiscreteDynamicsWorld::updateAabbs();
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
+                              gContactBreakingThreshold);
+    const btVector3 slack(aabbSlack, aabbSlack, aabbSlack);
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* object = m_collisionObjects[i];
+      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
+      btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+      if (!proxy || object->isStaticOrKinematicObject()) {
+        updateSingleAabb(object);
+        continue;
+      }
+      btVector3 low, high;
+      object->getCollisionShape()->getAabb(object->getWorldTransform(), low, high);
+      low -= threshold;
+      high += threshold;
+      bool inside = proxy->m_aabbMin.x() <= low.x() && proxy->m_aabbMin.y() <= low.y() &&
+                    proxy->m_aabbMin.z() <= low.z() && high.x() <= proxy->m_aabbMax.x() &&
+                    high.y() <= proxy->m_aabbMax.y() && high.z() <= proxy->m_aabbMax.z();
+      if (inside) continue;
+      // Huge boxes (a body flung far away) take Bullet's own path, which reports them.
+      if ((high - low).length2() >= btScalar(1e12)) {
+        updateSingleAabb(object);
+        continue;
+      }
+      m_broadphasePairCache->setAabb(proxy, low - slack, high + slack, m_dispatcher1);
+    }
+  }
+
   void calculateSimulationIslands() override {
     if (split) btDiscreteDynamicsWorld::calculateSimulationIslands();
   }
@@ -347,12 +383,22 @@ class SteppedWorld : public btDiscreteDynamicsWorld {
 struct Dispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   std::vector<btBroadphasePair*> watched;
+  btManifoldArray scratch;
 
   static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                            const btDispatcherInfo& info) {
-    defaultNearCallback(pair, dispatcher, info);
     auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // A trigger only asks whether the two touch now. Kept points would outlive the touch: one
+    // made where a body entered a thin trigger reads deeper and deeper as the body goes on
+    // through, so the exit came only once the bounding boxes parted.
+    if (((o0->getUserIndex() | o1->getUserIndex()) & kTriggerFlag) && pair.m_algorithm) {
+      btManifoldArray& manifolds = static_cast<Dispatcher&>(dispatcher).scratch;
+      manifolds.resize(0);
+      pair.m_algorithm->getAllContactManifolds(manifolds);
+      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
+    }
+    defaultNearCallback(pair, dispatcher, info);
     if (((o0->getUserIndex() | o1->getUserIndex()) & (kTriggerFlag | kReportFlag)) &&
         pair.m_algorithm)
       static_cast<Dispatcher&>(dispatcher).watched.push_back(&pair);
@@ -404,6 +450,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   bt_->dispatcher.setNearCallback(Dispatcher::nearCallback);
   w.split = settings_.splitIslands;
   w.predict = settings_.sweptAabbs || settings_.motionStates;
+  w.aabbSlack = settings_.aabbSlack;
   w.getSimulationIslandManager()->setSplitIslands(settings_.splitIslands);
   w.setForceUpdateAllAabbs(settings_.forceUpdateAllAabbs);
   w.getDispatchInfo().m_useContinuous = settings_.sweptAabbs;

@@ -106,6 +106,35 @@ TEST_P(BothSettings, ACollisionReportsThePointAndTheNormalTowardsSelf) {
   EXPECT_NEAR(e.point.y(), 0, 0.05f);
 }
 
+// A body that creeps a little each step must be seen where it is, at the step it gets there:
+// broadphase boxes with slack are renewed once the body leaves them, and a trigger's exit
+// comes when the body leaves the trigger, not when the bounding boxes part.
+TEST_P(BothSettings, ACreepingBallMeetsATriggerAndAWallWhenItReachesThem) {
+  World w(GetParam().settings);
+  BodyDesc creeper = body(BodyKind::Dynamic, {0, 0, 0}, {sphere(0.25f, 1)});
+  creeper.useGravity = false;
+  BodyId b = w.add(creeper);
+  ColliderDesc gate = box({0.05f, 2, 2}, {0.4f, 0, 0}, 2);
+  gate.isTrigger = true;
+  w.add(body(BodyKind::Static, {0, 0, 0}, {gate, box({0.5f, 2, 2}, {1.25f, 0, 0}, 3)}));
+  w.setVelocity(b, {0.1f, 0, 0});  // 2 mm a step
+  std::vector<std::pair<int, std::string>> seen;
+  for (int step = 1; step <= 500 && seen.size() < 3; ++step) {
+    w.step(kDt);
+    w.setVelocity(b, {0.1f, 0, 0});
+    for (const auto& e : w.events()) seen.emplace_back(step, describe(e));
+  }
+  // The gate (x 0.375..0.425) is reached after 0.125 m and left after 0.675 m, the wall (from
+  // x 1.0) after 0.75 m: steps 63, 338 and 375, give or take 5 steps of contact threshold.
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].second, "enter 2-1");
+  EXPECT_NEAR(seen[0].first, 61, 2);
+  EXPECT_EQ(seen[1].second, "exit 2-1");
+  EXPECT_NEAR(seen[1].first, 342, 2);
+  EXPECT_EQ(seen[2].second, "collision 1-3");
+  EXPECT_NEAR(seen[2].first, 373, 2);
+}
+
 TEST(PhysicsWorld, TwoBodiesThatDoNotReportHaveNoCollisionEvents) {
   World w;
   BodyDesc floor = body(BodyKind::Static, {0, -0.25f, 0}, {box({20, 0.5f, 20}, {0, 0, 0}, 20)});
