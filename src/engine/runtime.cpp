@@ -1,6 +1,11 @@
 #include "engine/runtime.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <typeinfo>
 
 #include "engine/hooks.h"
 #include "engine/log.h"
@@ -147,6 +152,32 @@ void Runtime::deliverApplicationEvent(bool focus, bool value) {
   }
 }
 
+namespace {
+
+std::string moduleName(const EngineModule& module) {
+  const char* mangled = typeid(module).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(
+      abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && readable ? readable.get() : mangled;
+}
+
+void logModuleError(const EngineModule& module, const char* hook, const std::exception& error) {
+  Log::instance().error(moduleName(module) + "::" + hook + " failed: " + error.what());
+}
+
+}  // namespace
+
+void Runtime::forEachModule(const char* hook, void (EngineModule::*call)()) {
+  for (auto& m : modules_) {
+    try {
+      (m.get()->*call)();
+    } catch (const std::exception& e) {
+      logModuleError(*m, hook, e);
+    }
+  }
+}
+
 void Runtime::fixedStep() {
   TimeState& t = TimeState::current();
   scene_->runPendingStarts();
@@ -157,8 +188,14 @@ void Runtime::fixedStep() {
     if (s && s->started_ && s->isActiveAndEnabled())
       callHook(*s, "FixedUpdate", [&] { s->FixedUpdate(); });
   }
-  for (auto& m : modules_) m->onFixedStep(t.fixedDeltaTime);
-  for (auto& m : modules_) m->onAfterFixedStep();
+  for (auto& m : modules_) {
+    try {
+      m->onFixedStep(t.fixedDeltaTime);
+    } catch (const std::exception& e) {
+      logModuleError(*m, "onFixedStep", e);
+    }
+  }
+  forEachModule("onAfterFixedStep", &EngineModule::onAfterFixedStep);
   t.inFixedStep = false;
 }
 
@@ -176,7 +213,7 @@ void Runtime::frame(float realDeltaSeconds) {
     if (e.type == InputEvent::Type::Focus) setFocus(e.value);
     if (e.type == InputEvent::Type::Pause) setPaused(e.value);
   }
-  for (auto& m : modules_) m->onInput();
+  forEachModule("onInput", &EngineModule::onInput);
 
   // 2. physics
   t.accumulator += t.deltaTime;
@@ -195,7 +232,7 @@ void Runtime::frame(float realDeltaSeconds) {
     Script* s = scripts[i];
     if (s && s->started_ && s->isActiveAndEnabled()) callHook(*s, "Update", [&] { s->Update(); });
   }
-  for (auto& m : modules_) m->onLateUpdate();
+  forEachModule("onLateUpdate", &EngineModule::onLateUpdate);
 
   // 4. routines
   routines_->runDue(t.time);
@@ -211,10 +248,10 @@ void Runtime::frame(float realDeltaSeconds) {
       Log::instance().error(std::string("scene load failed: ") + e.what());
     }
   }
-  for (auto& m : modules_) m->onEndOfFrame();
+  forEachModule("onEndOfFrame", &EngineModule::onEndOfFrame);
 
   // 6. render
-  for (auto& m : modules_) m->onRender();
+  forEachModule("onRender", &EngineModule::onRender);
 }
 
 uint64_t Runtime::stateHash() const {

@@ -13,6 +13,8 @@
 //  4. due timed routines (and delayed destruction)
 //  5. end-of-frame destruction, then a requested scene load; modules' onEndOfFrame
 //  6. modules' onRender
+// A module hook that throws is logged with the module and the hook, like a script's, and the
+// frame goes on.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -141,6 +143,8 @@ class Runtime {
  private:
   void fixedStep();
   void deliverApplicationEvent(bool focus, bool value);
+  // Calls `hook` on every module; one that throws is logged and the frame goes on.
+  void forEachModule(const char* hook, void (EngineModule::*call)());
 
   RuntimeOptions options_;
   ProjectSettings settings_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,38 @@ TEST_F(FrameTest, AFailingScriptIsLoggedAndTheFrameGoesOn) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("\"bad\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("Update: boom"), std::string::npos) << errors[0];
+}
+
+// A module that fails in its step and its render: logged by name, the later modules and the
+// next frames still run.
+struct FailingModule : EngineModule {
+  void onFixedStep(float) override { throw std::runtime_error("step broke"); }
+  void onRender() override { throw std::runtime_error("render broke"); }
+};
+struct CountingModule : EngineModule {
+  int steps = 0, renders = 0;
+  void onFixedStep(float) override { ++steps; }
+  void onRender() override { ++renders; }
+};
+
+TEST_F(FrameTest, AFailingModuleIsLoggedAndTheFrameGoesOn) {
+  std::vector<std::string> errors;
+  auto id = Log::instance().subscribe([&](const LogMessage& m) {
+    if (m.severity == Severity::Error) errors.push_back(m.text);
+  });
+  world.runtime->addModule<FailingModule>();
+  auto& counting = world.runtime->addModule<CountingModule>();
+  auto& counter = world.scene().createObject("good").addComponent<FixedCounter>();
+  EXPECT_NO_THROW(world.frames(3, 0.02f));
+  Log::instance().unsubscribe(id);
+  EXPECT_EQ(counting.steps, 3);
+  EXPECT_EQ(counting.renders, 3);
+  EXPECT_EQ(counter.frames, 3);
+  ASSERT_EQ(errors.size(), 6u);
+  EXPECT_NE(errors[0].find("FailingModule::onFixedStep failed: step broke"), std::string::npos)
+      << errors[0];
+  EXPECT_NE(errors[1].find("FailingModule::onRender failed: render broke"), std::string::npos)
+      << errors[1];
 }
 
 struct Reloader : Script {
