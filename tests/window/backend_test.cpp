@@ -51,8 +51,8 @@ class BackendTest : public testing::Test {
     button.addComponent<engine::ui::Button>().addOnClick([this] { ++clicks_; });
   }
   void TearDown() override {
+    backend_.reset();  // it detaches from the runtime, which must still be there
     runtime_.reset();
-    backend_.reset();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {

@@ -27,7 +27,8 @@ class WindowBackend {
   explicit WindowBackend(const BackendOptions& options = {});
   ~WindowBackend();
 
-  // Installs the presentation modules on the runtime and connects them to this window.
+  // Installs the presentation modules on the runtime and connects them to this window. The
+  // runtime must outlive the backend: the backend disconnects from it when destroyed.
   void attach(Runtime& runtime);
   void setGuiHook(std::function<void()> hook) { window_->setGuiHook(std::move(hook)); }
 
