@@ -24,6 +24,17 @@ struct PiecesTest : ::testing::Test, leveltest::LevelFixture {
   static engine::RigidBody& body(engine::GameObject& ball) {
     return *ball.getComponent<engine::RigidBody>();
   }
+  // A ball and something that is not one (a launch pad), far from the pieces, one frame on.
+  struct Visitors {
+    engine::GameObject& ball;
+    engine::GameObject& pad;
+  };
+  Visitors visitors() {
+    engine::GameObject& b = ball(100);
+    engine::GameObject& pad = spawn("prefabs/ball_range.json", {100, 30, 0});
+    frames(1);
+    return {b, pad};
+  }
 };
 
 struct BounceCase {
@@ -96,10 +107,8 @@ TEST_F(PiecesTest, ACollectorPullsTowardsItsTargetAndAStrongOneOverrides) {
 TEST_F(PiecesTest, CollisionZonesSetTheLayerOfBallsLeavingThem) {
   engine::GameObject& on = spawn("prefabs/ball_collision_on.json", {100, 10, 0});
   engine::GameObject& off = spawn("prefabs/ball_collision_off.json", {100, 20, 0});
-  engine::GameObject& b = ball(100);
-  engine::GameObject& pad = spawn("prefabs/ball_range.json", {100, 30, 0});
+  auto [b, pad] = visitors();
   int padLayer = pad.layer();
-  frames(1);
   script<DeActivateBallCollision>(off).OnTriggerExit(collider(b));
   EXPECT_EQ(b.layer(), BallLayers::kApart);
   script<ActivateBallCollision>(on).OnTriggerExit(collider(b));
@@ -110,9 +119,7 @@ TEST_F(PiecesTest, CollisionZonesSetTheLayerOfBallsLeavingThem) {
 
 TEST_F(PiecesTest, ThePadRemoverTakesOnlyLaunchPads) {
   engine::GameObject& remover = spawn("prefabs/ball_range_off.json", {100, 10, 0});
-  engine::GameObject& pad = spawn("prefabs/ball_range.json", {100, 30, 0});
-  engine::GameObject& b = ball(100);
-  frames(1);
+  auto [b, pad] = visitors();
   script<DeactivateBallRange>(remover).OnTriggerEnter(collider(b));
   EXPECT_TRUE(b.activeSelf());
   script<DeactivateBallRange>(remover).OnTriggerEnter(collider(pad));
@@ -121,9 +128,7 @@ TEST_F(PiecesTest, ThePadRemoverTakesOnlyLaunchPads) {
 
 TEST_F(PiecesTest, TheSideCheckLogsBallsOnly) {
   engine::GameObject& side = spawn("prefabs/check_side.json", {100, 10, 0});
-  engine::GameObject& pad = spawn("prefabs/ball_range.json", {100, 30, 0});
-  engine::GameObject& b = ball(100);
-  frames(1);
+  auto [b, pad] = visitors();
   script<CheckSide>(side).OnTriggerEnter(collider(pad));
   EXPECT_FALSE(logged("touch CheckSide"));
   script<CheckSide>(side).OnTriggerEnter(collider(b));
@@ -155,9 +160,7 @@ TEST_F(PiecesTest, APieceSoundPlaysForTheFirstBallThenRestsASecond) {
 TEST_F(PiecesTest, ThePanClicksForBallHitsAFifthOfASecondApart) {
   engine::GameObject& pan = spawn("prefabs/pan.json", {100, 10, 0});
   auto& sound = script<PanSounds>(pan);
-  engine::GameObject& b = ball(100);
-  engine::GameObject& pad = spawn("prefabs/ball_range.json", {100, 30, 0});
-  frames(1);
+  auto [b, pad] = visitors();
   ASSERT_TRUE(sound.audioSource);
   engine::AudioSource& source = *sound.audioSource;
   sound.OnCollisionEnter(collisionWith(pad));
