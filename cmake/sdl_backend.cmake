@@ -9,3 +9,11 @@ add_library(panroll_engine_sdl STATIC ${ENGINE_SDL_SOURCES})
 target_include_directories(panroll_engine_sdl PUBLIC ${CMAKE_SOURCE_DIR}/src /usr/include/imgui/backends)
 target_link_libraries(panroll_engine_sdl PUBLIC panroll_engine SDL2::SDL2 PkgConfig::IMGUI PkgConfig::STB
                       ${CMAKE_DL_LIBS})
+
+# SDL loads ALSA itself; we only hand ALSA a quiet error handler, so that a machine without a
+# sound card shows our one warning instead of ALSA's own lines on stderr.
+find_package(ALSA)
+if(ALSA_FOUND)
+  target_link_libraries(panroll_engine_sdl PRIVATE ALSA::ALSA)
+  target_compile_definitions(panroll_engine_sdl PRIVATE PANROLL_HAS_ALSA=1)
+endif()

@@ -1,13 +1,27 @@
 #include "engine/backend/sdl/audio_device.h"
 
 #include <fmt/format.h>
+#if PANROLL_HAS_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "engine/audio/audio.h"
 #include "engine/log.h"
 
 namespace engine::sdl {
+namespace {
+
+#if PANROLL_HAS_ALSA
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+}  // namespace
 
 AudioDevice::AudioDevice() {
+#if PANROLL_HAS_ALSA
+  // Without a sound card ALSA prints its configuration errors; SDL's error says enough.
+  snd_lib_error_set_handler(quietAlsa);
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Log::instance().warning(fmt::format("audio: no sound ({})", SDL_GetError()));
     return;
