@@ -1,8 +1,10 @@
 // panroll: play in a window, or headless (demo, autopilot, replays), or validate the levels.
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/commands.h"
@@ -16,16 +18,25 @@ int main(int argc, char** argv) {
       "panroll"};
   cli.set_version_flag("--version", "panroll 0.1.0");
 
+  // CLI11's own check prints its range with a 300-digit upper bound.
+  const CLI::Validator positive(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        double value = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() && *end == '\0' && value > 0) return {};
+        return "must be a number above 0, not '" + text + "'";
+      },
+      "POSITIVE");
+
   app::PlayOptions play;
   int64_t frames = 0;
   int playLevels = 0;
   cli.add_flag("--headless", play.headless, "Run without a window (fixed 1/60 s frames)");
-  auto* framesOption =
-      cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
+  auto* framesOption = cli.add_option("--frames", frames, "Stop after N frames")->check(positive);
   auto* levelsOption =
       cli.add_option("--play-levels", playLevels,
                      "Headless: stop once K levels have ended (one line printed per level)")
-          ->check(CLI::PositiveNumber);
+          ->check(positive);
   cli.add_flag("--autopilot", play.autopilot,
                "Let the autopilot play: it taps the menu buttons and steers the pan");
   cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")
@@ -48,7 +59,7 @@ int main(int argc, char** argv) {
   validateCommand
       ->add_option("--max-game-seconds", validate.maxGameSeconds,
                    "Give up on a level after this much game time (default 600)")
-      ->check(CLI::PositiveNumber);
+      ->check(positive);
   validateCommand->add_flag("--verbose", validate.verbose, "Show the game's log");
 
   try {
