@@ -1,7 +1,6 @@
 // panroll: play in a window, or headless (demo, autopilot, replays), or validate the levels.
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
-#include <cstdlib>
 
 #include <cstdio>
 #include <cstdlib>
