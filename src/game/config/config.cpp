@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "engine/random.h"
@@ -124,6 +125,15 @@ bool isRootAsset(const nlohmann::json& doc) {
   return doc.is_object() && doc.value("type", "") == "RootConfig";
 }
 
+// Only a file that names the type can be a root: the others (levels, prefabs, scenes) are
+// not parsed here, so that one broken level neither slows the start nor stops the
+// configuration from loading; it is reported when the level itself is loaded.
+bool mayBeRootAsset(const std::string& assetPath) {
+  std::ifstream in(std::filesystem::path(assetsDirectory()) / assetPath);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find("\"RootConfig\"") != std::string::npos;
+}
+
 // Sections are assets of their own, shared by every root that names them.
 template <class Section>
 std::shared_ptr<Section> loadSection(const nlohmann::json& root, const char* field,
@@ -239,7 +249,7 @@ std::vector<std::shared_ptr<RootConfig>> ConfigManager::GetAllCatalogs() {
   std::vector<std::shared_ptr<RootConfig>> out;
   for (const auto& candidate : candidates) {
     if (loadedRoots().count(assetsDirectory() + "\n" + candidate) ||
-        isRootAsset(readJsonFile(candidate))) {
+        (mayBeRootAsset(candidate) && isRootAsset(readJsonFile(candidate)))) {
       out.push_back(RootConfig::load(candidate));
     }
   }

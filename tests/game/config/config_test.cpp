@@ -113,6 +113,24 @@ TEST_F(ConfigTest, LoaderErrorsNameTheFileAndTheField) {
   }
 }
 
+// Roots are found among all the assets: a broken level is not one and must not stop the
+// configuration; a broken root is still an error that names it.
+TEST_F(ConfigTest, ABrokenLevelBesideTheRootsIsLeftForItsOwnLoad) {
+  root("config/root.json", true);
+  write("levels/broken.json", R"({"name": "Broken", "children": [)");
+  EXPECT_EQ(RootConfig::Instance().assetPath, "config/root.json");
+  RootConfig::Unload();
+  write("config/zz_root.json", R"({"type": "RootConfig", "isDefault": tru)");
+  try {
+    RootConfig::Instance();
+    FAIL();
+  } catch (const ConfigError& error) {
+    EXPECT_NE(std::string(error.what()).find("config/zz_root.json: not valid JSON"),
+              std::string::npos)
+        << error.what();
+  }
+}
+
 TEST_F(ConfigTest, SoundEffectsAreClampedOrPickedAtRandom) {
   root("config/root.json", true);
   const AudioSettings& audio = *RootConfig::Instance().audioSettings;
