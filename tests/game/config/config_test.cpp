@@ -53,6 +53,15 @@ struct ConfigTest : ::testing::Test {
            std::to_string(fadeInVolume) +
            R"(, "fadeOutTime": 1, "fadeOutVolume": 0.2, "winMusic": "w.wav", "failMusic": "f.wav"})";
   }
+  // The message RootConfig::Instance() fails with ("" when it does not).
+  static std::string instanceError() {
+    try {
+      RootConfig::Instance();
+    } catch (const ConfigError& error) {
+      return error.what();
+    }
+    return "";
+  }
   void write(const std::string& path, const std::string& text) {
     fs::create_directories((dir / path).parent_path());
     std::ofstream(dir / path) << text;
@@ -90,27 +99,16 @@ TEST_F(ConfigTest, NoRootIsAnError) {
 TEST_F(ConfigTest, LoaderErrorsNameTheFileAndTheField) {
   write("config/bad_audio.json", audio(R"(["a.wav"])", 1.5));
   root("config/root.json", true, "config/bad_audio.json");
-  try {
-    RootConfig::Instance();
-    FAIL();
-  } catch (const ConfigError& error) {
-    EXPECT_NE(std::string(error.what()).find("config/bad_audio.json: field 'fadeInVolume'"),
-              std::string::npos)
-        << error.what();
-  }
+  std::string error = instanceError();
+  EXPECT_NE(error.find("config/bad_audio.json: field 'fadeInVolume'"), std::string::npos) << error;
   RootConfig::Unload();
   write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": [{"Idkey": 5}]},
                                   "PremiumStoreCatalog": {"items": []}})");
   root("config/root.json", true);
-  try {
-    RootConfig::Instance();
-    FAIL();
-  } catch (const ConfigError& error) {
-    EXPECT_NE(std::string(error.what())
-                  .find("config/store.json: field 'SimpleStoreCatalog.items[0].Idkey'"),
-              std::string::npos)
-        << error.what();
-  }
+  error = instanceError();
+  EXPECT_NE(error.find("config/store.json: field 'SimpleStoreCatalog.items[0].Idkey'"),
+            std::string::npos)
+      << error;
 }
 
 // Roots are found among all the assets: a broken level is not one and must not stop the
@@ -121,14 +119,8 @@ TEST_F(ConfigTest, ABrokenLevelBesideTheRootsIsLeftForItsOwnLoad) {
   EXPECT_EQ(RootConfig::Instance().assetPath, "config/root.json");
   RootConfig::Unload();
   write("config/zz_root.json", R"({"type": "RootConfig", "isDefault": tru)");
-  try {
-    RootConfig::Instance();
-    FAIL();
-  } catch (const ConfigError& error) {
-    EXPECT_NE(std::string(error.what()).find("config/zz_root.json: not valid JSON"),
-              std::string::npos)
-        << error.what();
-  }
+  std::string error = instanceError();
+  EXPECT_NE(error.find("config/zz_root.json: not valid JSON"), std::string::npos) << error;
 }
 
 TEST_F(ConfigTest, SoundEffectsAreClampedOrPickedAtRandom) {
