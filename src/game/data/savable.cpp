@@ -61,7 +61,10 @@ int savedInt(const nlohmann::json& value) {
           cannotConvert(value, "a 32-bit integer");
         }
       }
-      if (text.size() - digitsFrom > 12) cannotConvert(value, "a 32-bit integer");
+      // Leading zeros do not count towards the length that could overflow stoll.
+      size_t significant = text.find_first_not_of('0', digitsFrom);
+      if (significant != std::string::npos && text.size() - significant > 12)
+        cannotConvert(value, "a 32-bit integer");
       long long v = std::stoll(text);
       if (!fitsInt(static_cast<long double>(v))) cannotConvert(value, "a 32-bit integer");
       return static_cast<int>(v);

@@ -153,10 +153,12 @@ TEST(SavedValueConversion, IntsAndBoolsAsWritten) {
               {json(nullptr), 0},
               {json(" -17 "), -17},
               {json("+8"), 8},
-              {json(2147483647), 2147483647}};
+              {json(2147483647), 2147483647},
+              {json("-0000000000000042"), -42}};
   for (auto& c : ints) EXPECT_EQ(savedInt(c.value), c.expected) << c.value.dump();
-  for (auto& v : {json(2147483648LL), json("12a"), json(""), json("1.5"), json::array(),
-                  json::object(), json(1e12)}) {
+  for (auto& v :
+       {json(2147483648LL), json("12a"), json(""), json("1.5"), json::array(), json::object(),
+        json(1e12), json("99999999999999999999"), json("2147483648"), json("-")}) {
     EXPECT_THROW(savedInt(v), std::invalid_argument) << v.dump();
   }
   struct BoolCase {
