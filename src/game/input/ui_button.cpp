@@ -1,6 +1,7 @@
 #include "game/input/ui_button.h"
 
 #include <stdexcept>
+#include <string>
 
 #include "engine/component_type.h"
 #include "engine/log.h"
@@ -23,11 +24,15 @@ int UiButton::Index() const {
 
 void UiButton::Index(int value) {
   const auto& names = InputComponentsLookup::componentNames;
-  if (value >= 1 && value <= static_cast<int>(names.size())) {
-    componentName = names[static_cast<size_t>(value - 1)];
-  } else {
+  if (value < 1) {
     componentName.clear();
+    return;
   }
+  if (value > static_cast<int>(names.size()))
+    throw std::out_of_range("UiButton on \"" + gameObject().name() + "\": index " +
+                            std::to_string(value) + " is past the " + std::to_string(names.size()) +
+                            " input components");
+  componentName = names[static_cast<size_t>(value - 1)];
 }
 
 void UiButton::onPointerDown(const engine::ui::PointerEvent&) {

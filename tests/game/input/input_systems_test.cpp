@@ -74,6 +74,10 @@ TEST_F(InputTest, AButtonWithoutAComponentLogsAndCreatesNothing) {
   EXPECT_EQ(button.Index(), 0);
   EXPECT_THROW(button.Press(), std::out_of_range);
   EXPECT_EQ(contexts().input.count(), before);
+  EXPECT_THROW(button.Index(int(InputComponentsLookup::componentNames.size()) + 1),
+               std::out_of_range);
+  button.Index(0);
+  EXPECT_EQ(button.componentName, "");
   button.Index(InputComponentsLookup::ButtonStartGame + 1);
   EXPECT_EQ(button.componentName, "ButtonStartGame");
   button.Press();
