@@ -1,6 +1,7 @@
 // The drag sampler, the pan and the world's motion.
 #include <gtest/gtest.h>
 
+#include "engine/anim/anim_module.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -124,27 +125,38 @@ TEST_F(WorldTest, ItPublishesItsSpeedWhenCreated) {
   EXPECT_FLOAT_EQ(WorldMove::speed, 12.25f);
 }
 
-TEST_F(WorldTest, TheCameraSwitchHappensOnceAndSlowsTime) {
+TEST_F(WorldTest, TheCameraSwitchHappensOnceSlowsTimeAndPlaysTheFinalDolly) {
+  runtime->addModule<engine::AnimationModule>();
   engine::GameObject& rig = spawn("prefabs/camera_rig.json");
   auto& cameras = scene().createObject("Switch").addComponent<ChangeCamera>();
-  auto camera = [&](const char* name) {
-    return rig.transform().find(name)->gameObject().getComponent<engine::Camera>();
+  auto camera = [&](const char* path) {
+    return rig.transform().find(path)->gameObject().getComponent<engine::Camera>();
   };
+  engine::Camera* final = camera("FinalDolly/Final");
   cameras.main = camera("Main");
   cameras.input = camera("Input");
-  cameras.final = camera("Final");
+  cameras.final = final;
+  cameras.animator =
+      rig.transform().find("FinalDolly")->gameObject().getComponent<engine::Animator>();
+  ASSERT_TRUE(cameras.animator);
   cameras.mainCamera = &rig.transform();
   cameras.stopPoint = &finalStop;
   frames(2);
   EXPECT_TRUE(camera("Main")->enabled());
-  EXPECT_FALSE(camera("Final")->enabled());
+  EXPECT_FALSE(final->enabled());
+  EXPECT_EQ(cameras.animator->currentState(), "Idle");
+  engine::Vector3 before = final->transform().position();
   finalStop.setPosition({17, 0, 0});
   frames(2);
   EXPECT_FALSE(camera("Main")->enabled());
   EXPECT_FALSE(camera("Input")->enabled());
-  EXPECT_TRUE(camera("Final")->enabled());
+  EXPECT_TRUE(final->enabled());
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), LevelTimeScale::kFinalCamera);
   EXPECT_FALSE(cameras.triggerState);
+  EXPECT_EQ(cameras.animator->currentState(), "Dolly");
+  gameSeconds(3.5f);
+  // The final camera has pushed in towards the track, and stays there.
+  EXPECT_NEAR(final->transform().position().z - before.z, 5.2f, 0.01f);
   camera("Main")->setEnabled(true);
   frames(2);
   EXPECT_TRUE(camera("Main")->enabled());  // not switched a second time
