@@ -8,6 +8,12 @@
 
 #include "window/window_fixture.h"
 
+// Under AddressSanitizer: Mesa's GL drivers leak from modules they unload again, which the
+// leak checker can neither name nor suppress, so these tests keep every check but that one.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
+
 namespace window_test {
 
 namespace {
