@@ -1,5 +1,4 @@
 #include "engine/physics/world.h"
-#include "engine/physics/contact_solver.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -9,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <fmt/format.h>
 
+#include "engine/physics/contact_solver.h"
 #include "engine/physics/slots.h"
 
 namespace engine::physics {
