@@ -168,10 +168,11 @@ void logModuleError(const EngineModule& module, const char* hook, const std::exc
 
 }  // namespace
 
-void Runtime::forEachModule(const char* hook, void (EngineModule::*call)()) {
+template <class F>
+void Runtime::forEachModule(const char* hook, F&& call) {
   for (auto& m : modules_) {
     try {
-      (m.get()->*call)();
+      call(*m);
     } catch (const std::exception& e) {
       logModuleError(*m, hook, e);
     }
@@ -188,14 +189,8 @@ void Runtime::fixedStep() {
     if (s && s->started_ && s->isActiveAndEnabled())
       callHook(*s, "FixedUpdate", [&] { s->FixedUpdate(); });
   }
-  for (auto& m : modules_) {
-    try {
-      m->onFixedStep(t.fixedDeltaTime);
-    } catch (const std::exception& e) {
-      logModuleError(*m, "onFixedStep", e);
-    }
-  }
-  forEachModule("onAfterFixedStep", &EngineModule::onAfterFixedStep);
+  forEachModule("onFixedStep", [&](EngineModule& m) { m.onFixedStep(t.fixedDeltaTime); });
+  forEachModule("onAfterFixedStep", [](EngineModule& m) { m.onAfterFixedStep(); });
   t.inFixedStep = false;
 }
 
@@ -213,7 +208,7 @@ void Runtime::frame(float realDeltaSeconds) {
     if (e.type == InputEvent::Type::Focus) setFocus(e.value);
     if (e.type == InputEvent::Type::Pause) setPaused(e.value);
   }
-  forEachModule("onInput", &EngineModule::onInput);
+  forEachModule("onInput", [](EngineModule& m) { m.onInput(); });
 
   // 2. physics
   t.accumulator += t.deltaTime;
@@ -232,7 +227,7 @@ void Runtime::frame(float realDeltaSeconds) {
     Script* s = scripts[i];
     if (s && s->started_ && s->isActiveAndEnabled()) callHook(*s, "Update", [&] { s->Update(); });
   }
-  forEachModule("onLateUpdate", &EngineModule::onLateUpdate);
+  forEachModule("onLateUpdate", [](EngineModule& m) { m.onLateUpdate(); });
 
   // 4. routines
   routines_->runDue(t.time);
@@ -248,10 +243,10 @@ void Runtime::frame(float realDeltaSeconds) {
       Log::instance().error(std::string("scene load failed: ") + e.what());
     }
   }
-  forEachModule("onEndOfFrame", &EngineModule::onEndOfFrame);
+  forEachModule("onEndOfFrame", [](EngineModule& m) { m.onEndOfFrame(); });
 
   // 6. render
-  forEachModule("onRender", &EngineModule::onRender);
+  forEachModule("onRender", [](EngineModule& m) { m.onRender(); });
 }
 
 uint64_t Runtime::stateHash() const {

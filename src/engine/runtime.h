@@ -143,8 +143,10 @@ class Runtime {
  private:
   void fixedStep();
   void deliverApplicationEvent(bool focus, bool value);
-  // Calls `hook` on every module; one that throws is logged and the frame goes on.
-  void forEachModule(const char* hook, void (EngineModule::*call)());
+  // Calls `call(module)` for every module; one that throws is logged with `hook` and the
+  // frame goes on.
+  template <class F>
+  void forEachModule(const char* hook, F&& call);
 
   RuntimeOptions options_;
   ProjectSettings settings_;
