@@ -88,6 +88,7 @@ Runtime::~Runtime() {
   routines_->stopEverything();
   scene_.reset();
   modules_.clear();
+  hookErrors_.flush();
   if (currentRuntime() == this) currentRuntime() = previous_;
 }
 
@@ -113,6 +114,7 @@ void Runtime::loadScene(const std::string& assetPath) {
   if (scene_->objectCount() > 0) {
     for (auto& m : modules_) m->onSceneUnloading();
     scene_->destroyAll();
+    hookErrors_.flush();
   }
   routines_->stopEverything();
   currentSceneIndex_ = -1;
@@ -163,7 +165,8 @@ std::string moduleName(const EngineModule& module) {
 }
 
 void logModuleError(const EngineModule& module, const char* hook, const std::exception& error) {
-  Log::instance().error(moduleName(module) + "::" + hook + " failed: " + error.what());
+  Runtime::current().hookErrors().error(moduleName(module) + "::" + hook +
+                                        " failed: " + error.what());
 }
 
 }  // namespace

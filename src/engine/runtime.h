@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
@@ -100,6 +101,9 @@ class Runtime {
   Resources& resources() { return *resources_; }
   Scene& scene() { return *scene_; }
   RoutineScheduler& routines() { return *routines_; }
+  // Where failing callbacks and module hooks are logged: once each, counted, and the
+  // counts logged when the scene unloads or the runtime ends.
+  RepeatedErrors& hookErrors() { return hookErrors_; }
   InputState& input() { return InputState::current(); }
   const ProjectSettings& settings() const { return settings_; }
 
@@ -150,6 +154,7 @@ class Runtime {
 
   RuntimeOptions options_;
   ProjectSettings settings_;
+  RepeatedErrors hookErrors_;
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Scene> scene_;

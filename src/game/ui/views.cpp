@@ -6,6 +6,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "game/core/faults.h"
 
 namespace game {
 
@@ -17,6 +18,7 @@ ENGINE_COMPONENT(UiLevelProgressView, ENGINE_FIELD(slider));
 ENGINE_COMPONENT(UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                  ENGINE_FIELD(levelMoneyRewardTextField));
 ENGINE_COMPONENT(UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+ENGINE_COMPONENT(UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 
 namespace {
 template <class T>
@@ -73,6 +75,15 @@ void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
   required(moneyTextField, *this, "moneyTextField").setText(fmt::format("{0}", value));
+}
+
+// Polled, not an entity listener: a start-up fault leaves the game without a schedule.
+void UiFaultNotice::Update() {
+  std::string notice = Faults::noticeText();
+  if (notice == shown_) return;
+  shown_ = notice;
+  required(text, *this, "text").setText(notice);
+  required(panel, *this, "panel").setActive(!notice.empty());
 }
 
 void InitializeStaticUiElementSystem::initialize() {
