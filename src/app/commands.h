@@ -19,6 +19,7 @@ struct PlayOptions {
   std::string dataDir;  // empty: the user's data directory
   std::string logFile;  // JSON lines, one per log message
   bool quiet = false;   // no log on the terminal
+  bool stats = false;   // headless: objects and memory after each level (for soak runs)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

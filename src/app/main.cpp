@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
                  "Where the saved data lives (default $XDG_DATA_HOME/panroll)");
   cli.add_option("--log-file", play.logFile, "Write every log message as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_flag("--stats", play.stats,
+               "Headless: after each level, print the scene's object count and the memory used");
 
   app::ValidateOptions validate;
   auto* validateCommand = cli.add_subcommand(

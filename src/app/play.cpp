@@ -12,11 +12,14 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "app/commands.h"
 #include "engine/input/recording.h"
 #include "engine/json_parse.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
@@ -94,6 +97,33 @@ void printResult(const game::LevelResult& r) {
   std::fflush(stdout);
 }
 
+// Resident memory in kB, from /proc (0 where there is none).
+long residentKilobytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  long pages = 0, resident = 0;
+  int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// What a soak run watches for growth: "stats: levels 12, objects 99, outside the level 19,
+// roots 7, rss 29932 kB". Levels differ in size; what lies outside the level must not grow.
+void printStats(game::GameSession& session) {
+  engine::Scene& scene = session.runtime().scene();
+  auto subtree = [](const engine::Transform& root, auto& self) -> size_t {
+    size_t n = 1;
+    for (size_t i = 0; i < root.childCount(); ++i) n += self(root.child(i), self);
+    return n;
+  };
+  engine::GameObject* level = session.currentLevelObject();
+  const size_t inLevel = level ? subtree(level->transform(), subtree) : 0;
+  std::printf("stats: levels %d, objects %zu, outside the level %zu, roots %zu, rss %ld kB\n",
+              session.levelsEnded(), scene.objectCount(), scene.objectCount() - inLevel,
+              scene.roots().size(), residentKilobytes());
+  std::fflush(stdout);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -154,7 +184,10 @@ int playHeadless(const PlayOptions& options) {
   if (!options.recordFile.empty()) so.record = &recording;
 
   game::GameSession session(so);
-  session.onLevelEnded(printResult);
+  session.onLevelEnded([&](const game::LevelResult& r) {
+    printResult(r);
+    if (options.stats) printStats(session);
+  });
   session.start();
 
   const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
