@@ -97,7 +97,11 @@ ProjectSettings ProjectSettings::load(Resources& resources, const std::string& p
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-  if (options_.assetsRoot.empty()) options_.assetsRoot = PANROLL_ASSETS_DIR;
+  if (options_.assetsRoot.empty()) {
+    // $PANROLL_ASSETS, as the configuration reads it, else the source tree's.
+    const char* env = std::getenv("PANROLL_ASSETS");
+    options_.assetsRoot = env && *env ? env : PANROLL_ASSETS_DIR;
+  }
   resources_ = std::make_unique<Resources>(options_.assetsRoot);
   settings_ = options_.settings ? *options_.settings : ProjectSettings::load(*resources_);
   routines_ = std::make_unique<RoutineScheduler>();
