@@ -3,6 +3,7 @@
 #include "engine/component_type.h"
 #include "engine/object.h"
 #include "engine/time.h"
+#include "game/audio/audio_systems.h"
 #include "game/config/config.h"
 #include "game/core/startup_systems.h"
 #include "game/data/data_storage_systems.h"
@@ -29,6 +30,8 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<GameLoopGroupSystems>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // After the game loop, whose transitions and GameStarted the music and sounds follow.
+  add<AudioGroupSystems>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }
