@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time.h"
+#include "game/analytics/services.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
@@ -45,14 +46,30 @@ class JsonLogFile {
   engine::Log::SubscriptionId id_ = 0;
 };
 
+// Every analytics event the game would send, one JSON object per line.
+class AnalyticsFile {
+ public:
+  explicit AnalyticsFile(const std::string& path) : out_(path, std::ios::trunc) {
+    if (!out_) throw std::runtime_error("--analytics-file: cannot write " + path);
+    game::AnalyticsEventLog::setOutput(&out_);
+  }
+  ~AnalyticsFile() { game::AnalyticsEventLog::setOutput(nullptr); }
+
+ private:
+  std::ofstream out_;
+};
+
 // What every play mode sets up: the log outputs and the preference store.
 struct Environment {
   std::unique_ptr<engine::TerminalPrinter> printer;
   std::unique_ptr<JsonLogFile> logFile;
+  std::unique_ptr<AnalyticsFile> analyticsFile;
   std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
+    if (!options.analyticsFile.empty())
+      analyticsFile = std::make_unique<AnalyticsFile>(options.analyticsFile);
     if (!options.quiet) printer = std::make_unique<engine::TerminalPrinter>(stdout);
     std::filesystem::path dir = options.dataDir.empty() ? engine::defaultDataDirectory()
                                                         : std::filesystem::path(options.dataDir);

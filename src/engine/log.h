@@ -42,8 +42,8 @@ class Log {
   SubscriptionId nextId_ = 1;
 };
 
-// Turns "<color=#RRGGBB>…</color>" tags into ANSI colours (ansi true) or strips nothing
-// and returns the text unchanged (ansi false).
+// Turns "<color=#RRGGBB>…</color>" and named-colour tags ("<color=orange>") into ANSI
+// colours (ansi true), or returns the text unchanged (ansi false).
 std::string renderColorTags(std::string_view text, bool ansi);
 
 // Prints every log message to a stream; colours only when that stream is a terminal.
