@@ -102,4 +102,7 @@ namespace level {
 void declareDefeat(const char* who);
 }  // namespace level
 
+// Registers the finish, victory and failure scripts (called by registerGameTypes).
+void registerFinishScriptTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game
