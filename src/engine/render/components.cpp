@@ -8,10 +8,14 @@ namespace engine {
 
 ENGINE_COMPONENT(MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material), ENGINE_FIELD(color));
 ENGINE_COMPONENT(Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
-                 ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
-ENGINE_COMPONENT(TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color), ENGINE_FIELD(characterSize));
+                 ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor),
+                 ENGINE_FIELD(skyColor), ENGINE_FIELD(fogStart), ENGINE_FIELD(fogEnd),
+                 ENGINE_FIELD(vignette));
+ENGINE_COMPONENT(TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color), ENGINE_FIELD(characterSize),
+                 ENGINE_FIELD(faceCamera), ENGINE_FIELD(outline), ENGINE_FIELD(outlineColor));
 ENGINE_COMPONENT(DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
-                 ENGINE_FIELD(ambient));
+                 ENGINE_FIELD(ambient), ENGINE_FIELD(shadows), ENGINE_FIELD(shadowStrength),
+                 ENGINE_FIELD(shadowDistance));
 
 Color MeshRenderer::effectiveColor() const {
   Color base = material ? material->color : Color::white();

@@ -29,7 +29,14 @@ void RenderModule::addWorld(float aspect) {
   list_.camera.view = camera->viewMatrix();
   list_.camera.projection = camera->projectionMatrix(aspect);
   list_.camera.position = camera->transform().position();
+  list_.camera.forward = camera->transform().forward();
+  list_.camera.fieldOfView = camera->fieldOfView;
+  list_.camera.nearClip = camera->nearClipPlane;
   list_.camera.background = camera->backgroundColor;
+  list_.camera.skyTop = camera->skyColor;
+  list_.camera.fogStart = camera->fogStart;
+  list_.camera.fogEnd = camera->fogEnd;
+  list_.camera.vignette = camera->vignette;
   const auto& lights = ActiveList<DirectionalLight>::instance().items();
   if (!lights.empty()) {
     const DirectionalLight& sun = *lights.front();
@@ -37,6 +44,9 @@ void RenderModule::addWorld(float aspect) {
     list_.light.color = Color(sun.color.r * sun.intensity, sun.color.g * sun.intensity,
                               sun.color.b * sun.intensity);
     list_.light.ambient = sun.ambient;
+    list_.light.shadows = sun.shadows;
+    list_.light.shadowStrength = sun.shadowStrength;
+    list_.light.shadowDistance = sun.shadowDistance;
   }
   for (MeshRenderer* r : ActiveList<MeshRenderer>::instance().items()) {
     const Material* m = r->sharedMaterial();
@@ -46,8 +56,9 @@ void RenderModule::addWorld(float aspect) {
   }
   for (TextLabel* label : ActiveList<TextLabel>::instance().items())
     if (!label->text.empty())
-      list_.texts.push_back(
-          {label->text, label->transform().localToWorld(), label->color, label->characterSize});
+      list_.texts.push_back({label->text, label->transform().localToWorld(), label->color,
+                             label->characterSize, label->faceCamera, label->outline,
+                             label->outlineColor});
 }
 
 }  // namespace engine

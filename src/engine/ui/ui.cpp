@@ -20,9 +20,11 @@ ENGINE_COMPONENT(Canvas, ENGINE_FIELD(referenceResolution), ENGINE_FIELD(matchWi
 ENGINE_COMPONENT(CanvasGroup, ENGINE_FIELD(alpha), ENGINE_FIELD(interactable),
                  ENGINE_FIELD(blocksRaycasts));
 ENGINE_COMPONENT(Graphic, ENGINE_FIELD(color), ENGINE_FIELD(raycastTarget));
-ENGINE_COMPONENT_EXTENDS(Image, Graphic, ENGINE_FIELD(sprite));
+ENGINE_COMPONENT_EXTENDS(Image, Graphic, ENGINE_FIELD(sprite), ENGINE_FIELD(cornerRadius),
+                         ENGINE_FIELD(shadowOffset));
 ENGINE_COMPONENT_EXTENDS(Text, Graphic, ENGINE_FIELD(text), ENGINE_FIELD(fontSize),
-                         ENGINE_FIELD(alignment));
+                         ENGINE_FIELD(alignment), ENGINE_FIELD(wrap), ENGINE_FIELD(outline),
+                         ENGINE_FIELD(outlineColor));
 ENGINE_COMPONENT(Button, ENGINE_FIELD(interactable), ENGINE_FIELD(pressedTint));
 ENGINE_COMPONENT(Slider, ENGINE_FIELD(minValue), ENGINE_FIELD(maxValue), ENGINE_FIELD(value),
                  ENGINE_FIELD(wholeNumbers), ENGINE_FIELD(interactable), ENGINE_FIELD(fillRect),

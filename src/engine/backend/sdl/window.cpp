@@ -95,7 +95,7 @@ Window::Window(const WindowOptions& options) {
     ImGui::StyleColorsDark();
     // DejaVu with Cyrillic, so the console shows the game's Russian lines.
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 18.0f, nullptr,
+    if (!io.Fonts->AddFontFromFileTTF(Font::consolePath().c_str(), 18.0f, nullptr,
                                       io.Fonts->GetGlyphRangesCyrillic()))
       io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
