@@ -45,6 +45,7 @@ struct MeshBatch {
   MeshShape mesh = MeshShape::Sphere;
   bool unlit = false;
   bool transparent = false;
+  bool castsShadow = true;
   std::vector<InstanceData> instances;
 };
 
@@ -98,9 +99,14 @@ struct DrawList {
   std::vector<UiItem> ui;  // in drawing order, back to front
 
   // The batch for this mesh and mode, made on first use. Cleared batches keep their storage.
-  MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false);
+  MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false,
+                   bool castsShadow = true);
   void clear();
   std::size_t instanceCount() const;
 };
+
+// Whether two lists draw the same picture (positions within a hair, everything else equal):
+// a window may then keep the last frame on screen instead of drawing it again.
+bool looksSame(const DrawList& a, const DrawList& b);
 
 }  // namespace engine::render

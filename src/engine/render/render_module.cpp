@@ -51,7 +51,8 @@ void RenderModule::addWorld(float aspect) {
   for (MeshRenderer* r : ActiveList<MeshRenderer>::instance().items()) {
     const Material* m = r->sharedMaterial();
     bool unlit = m && m->unlit, transparent = m && m->transparent;
-    list_.batch(r->mesh, unlit, transparent)
+    bool casts = !m || m->castShadows;
+    list_.batch(r->mesh, unlit, transparent, casts)
         .instances.push_back({r->transform().localToWorld(), r->effectiveColor()});
   }
   for (TextLabel* label : ActiveList<TextLabel>::instance().items())

@@ -59,12 +59,13 @@ float sunVisible(float slope) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float bias = mix(0.0006, 0.003, slope);
   float t = uShadow.y;
-  // Nine taps of the hardware-filtered compare: soft edges without banding.
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * t, p.z - bias));
-  return sum / 9.0;
+  // Four taps of the hardware-filtered compare, half a texel out: soft edges, cheaply.
+  float z = p.z - bias;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, z));
+  return sum * 0.25;
 }
 
 void main() {
@@ -449,7 +450,8 @@ void Renderer::drawShadowMap(const render::DrawList& list, float aspect) {
   g.glUniformMatrix4fv(uDepthLightViewProj_, 1, GL_FALSE, lightViewProj_.m.data());
   for (const render::MeshBatch& batch : list.batches) {
     // Unlit and see-through things (effects, glass, zones) cast no shadow.
-    if (batch.transparent || batch.unlit || batch.instances.empty()) continue;
+    if (batch.transparent || batch.unlit || !batch.castsShadow || batch.instances.empty())
+      continue;
     bindBatch(list, batch);
     ++stats_.shadowDrawCalls;
   }

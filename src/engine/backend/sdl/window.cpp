@@ -122,6 +122,15 @@ const char* Window::videoDriver() const {
   return SDL_GetCurrentVideoDriver();
 }
 
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+      mode.refresh_rate <= 360)
+    return mode.refresh_rate;
+  return 60;
+}
+
 int Window::width() const {
   int w, h;
   SDL_GetWindowSize(window_, &w, &h);
@@ -232,6 +241,12 @@ void Window::draw(const render::DrawList& list) {
   if (guiHook_) guiHook_();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool Window::guiVisible() const {
+  if (!imgui_) return false;
+  const ImDrawData* data = ImGui::GetDrawData();
+  return data && data->Valid && data->CmdListsCount > 0;
 }
 
 void Window::present() {
