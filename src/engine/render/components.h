@@ -40,10 +40,10 @@ class Camera : public Component {
   float farClipPlane = 1000;
   float depth = 0;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};  // the sky at the horizon
-  Color skyColor{0.19f, 0.30f, 0.47f, 1};         // the sky at the top of the screen
-  float fogStart = 0;  // fog towards the horizon colour from here...
-  float fogEnd = 0;    // ...to here (0: no fog)
-  float vignette = 0;  // darkened screen corners, 0 to 1
+  Color skyColor{0, 0, 0, 0};  // the sky at the top of the screen; unset (alpha 0): flat
+  float fogStart = 0;          // fog towards the horizon colour from here...
+  float fogEnd = 0;            // ...to here (0: no fog)
+  float vignette = 0;          // darkened screen corners, 0 to 1
 
   // The camera that renders this frame, or null.
   static Camera* main();

@@ -70,8 +70,7 @@ bool sameBatches(const DrawList& a, const DrawList& b) {
   for (std::size_t i = 0; i < da.size(); ++i) {
     const MeshBatch &x = *da[i], &y = *db[i];
     if (x.mesh != y.mesh || x.unlit != y.unlit || x.transparent != y.transparent ||
-        x.castsShadow != y.castsShadow ||
-        x.instances.size() != y.instances.size())
+        x.castsShadow != y.castsShadow || x.instances.size() != y.instances.size())
       return false;
     for (std::size_t k = 0; k < x.instances.size(); ++k)
       if (x.instances[k].color != y.instances[k].color ||
@@ -98,8 +97,7 @@ bool sameItem(const UiItem& x, const UiItem& y) {
 }  // namespace
 
 bool looksSame(const DrawList& a, const DrawList& b) {
-  if (a.hasCamera != b.hasCamera || a.texts.size() != b.texts.size() ||
-      a.ui.size() != b.ui.size())
+  if (a.hasCamera != b.hasCamera || a.texts.size() != b.texts.size() || a.ui.size() != b.ui.size())
     return false;
   if (a.hasCamera && (!sameView(a, b) || !sameBatches(a, b))) return false;
   for (std::size_t i = 0; i < a.texts.size(); ++i)

@@ -83,11 +83,11 @@ struct UiItem {
   float fontSize = 32;  // in window pixels
   TextAlign align = TextAlign::Center;
   VerticalAlign verticalAlign = VerticalAlign::Middle;
-  bool wrap = false;         // Text: break lines at spaces to fit the rectangle's width
-  float outline = 0;         // Text: outline width, fraction of the font size
+  bool wrap = false;  // Text: break lines at spaces to fit the rectangle's width
+  float outline = 0;  // Text: outline width, fraction of the font size
   Color outlineColor{0, 0, 0, 1};
-  float cornerRadius = 0;    // Quad and Image: rounded corners, window pixels
-  float shadowOffset = 0;    // Quad: a soft drop shadow this far below, window pixels
+  float cornerRadius = 0;  // Quad and Image: rounded corners, window pixels
+  float shadowOffset = 0;  // Quad: a soft drop shadow this far below, window pixels
 };
 
 struct DrawList {

@@ -32,7 +32,7 @@ void RenderModule::addWorld(float aspect) {
   list_.camera.fieldOfView = camera->fieldOfView;
   list_.camera.nearClip = camera->nearClipPlane;
   list_.camera.background = camera->backgroundColor;
-  list_.camera.skyTop = camera->skyColor;
+  list_.camera.skyTop = camera->skyColor.a > 0 ? camera->skyColor : camera->backgroundColor;
   list_.camera.fogStart = camera->fogStart;
   list_.camera.fogEnd = camera->fogEnd;
   list_.camera.vignette = camera->vignette;

@@ -18,9 +18,9 @@ struct Node {
   Graphic* graphic;
   render::Rect rect;  // screen pixels, y down
   float alpha;
-  float scale;        // screen pixels per canvas unit
-  bool raycast;       // a pointer may hit it
-  bool interactable;  // its canvas groups let handlers act
+  float scale;                        // screen pixels per canvas unit
+  bool raycast;                       // a pointer may hit it
+  bool interactable;                  // its canvas groups let handlers act
   const render::Rect* pressedButton;  // the held button it belongs to, which shrinks a little
 };
 
@@ -36,8 +36,7 @@ struct Walk {
 
   // A canvas root (isRoot) covers the whole screen, whatever its RectTransform says.
   void visit(GameObject& object, const CanvasRect& parent, float alpha, bool blocks,
-             bool interactable, bool isRoot = false,
-             const render::Rect* pressedButton = nullptr) {
+             bool interactable, bool isRoot = false, const render::Rect* pressedButton = nullptr) {
     if (!object.activeInHierarchy()) return;
     CanvasRect rect = parent;
     if (auto* rt = object.getComponent<RectTransform>()) {
@@ -54,8 +53,8 @@ struct Walk {
       if (auto* rt = object.getComponent<RectTransform>()) pressedButton = &rt->screenRect();
     for (Graphic* g : object.getComponents<Graphic>())
       if (g->enabled())
-        nodes->push_back({g, toScreen(rect), alpha, scale, blocks && g->raycastTarget,
-                          interactable, pressedButton});
+        nodes->push_back({g, toScreen(rect), alpha, scale, blocks && g->raycastTarget, interactable,
+                          pressedButton});
     for (Transform* child : object.transform().children())
       visit(child->gameObject(), rect, alpha, blocks, interactable, false, pressedButton);
   }

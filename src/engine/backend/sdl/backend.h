@@ -64,9 +64,9 @@ class WindowBackend {
   bool drewThisFrame_ = false;
   bool skipUnchanged_ = true;
   bool presentPending_ = false;
-  int redrawFrames_ = 0;         // frames still drawn in full after input or a window change
+  int redrawFrames_ = 0;        // frames still drawn in full after input or a window change
   render::DrawList lastDrawn_;  // what is on screen
-  double nextFrame_ = 0;  // when the next frame is due, in seconds of the performance counter
+  double nextFrame_ = 0;        // when the next frame is due, in seconds of the performance counter
 };
 
 // SDL key to the core's key code (KeyCode::None for keys the game does not know).

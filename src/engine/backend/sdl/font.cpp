@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -80,8 +80,8 @@ std::uint64_t fingerprint(const std::vector<unsigned char>& ttf, int atlasWidth)
     h *= 1099511628211ull;
   };
   for (unsigned char b : ttf) mix(b);
-  std::string settings = fmt::format("v2 {} {} {} {}", Font::kBakeSize, Font::kPadding,
-                                     atlasWidth, atlasCodepoints().size());
+  std::string settings = fmt::format("v2 {} {} {} {}", Font::kBakeSize, Font::kPadding, atlasWidth,
+                                     atlasCodepoints().size());
   for (char c : settings) mix(static_cast<unsigned char>(c));
   return h;
 }
@@ -230,12 +230,12 @@ void Font::bake(const std::vector<unsigned char>& ttf, const std::string& path) 
     const Pending& p = pending[i];
     auto [gx, gy] = spots[i];
     for (int row = 0; row < p.h; ++row)
-      std::copy_n(p.sdf + row * p.w, p.w,
-                  atlas_.data() + std::size_t(gy + row) * std::size_t(atlasWidth_) +
-                      std::size_t(gx));
+      std::copy_n(
+          p.sdf + row * p.w, p.w,
+          atlas_.data() + std::size_t(gy + row) * std::size_t(atlasWidth_) + std::size_t(gx));
     float w = float(atlasWidth_), h = float(atlasHeight_);
-    glyphs_[p.cp] = {float(p.xoff),       float(p.yoff),        float(p.xoff + p.w),
-                     float(p.yoff + p.h), float(gx) / w,        float(gy) / h,
+    glyphs_[p.cp] = {float(p.xoff),       float(p.yoff),       float(p.xoff + p.w),
+                     float(p.yoff + p.h), float(gx) / w,       float(gy) / h,
                      float(gx + p.w) / w, float(gy + p.h) / h, p.advance};
     if (p.sdf) stbtt_FreeSDF(p.sdf, nullptr);
   }

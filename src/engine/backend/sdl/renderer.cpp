@@ -120,9 +120,9 @@ void main() {
 )";
 
 // Modes: 0 solid colour, a rounded rectangle when the shape says so (half width, half
-// height, corner radius, edge softness, in pixels, with uv the offset from its centre); 1 colour times texture; 2 text from the
-// distance-field atlas, with the edge at the shape's x; 3 the vignette, shape x its
-// strength.
+// height, corner radius, edge softness, in pixels, with uv the offset from its centre); 1 colour
+// times texture; 2 text from the distance-field atlas, with the edge at the shape's x; 3 the
+// vignette, shape x its strength.
 const char* kSpriteFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
@@ -304,9 +304,8 @@ Renderer::Renderer(std::string iconDir)
   GLenum status = g.glCheckFramebufferStatus(GL_FRAMEBUFFER);
   g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
-    Log::instance().warning(
-        fmt::format("renderer: no shadows, the shadow framebuffer is incomplete (0x{:04x})",
-                    status));
+    Log::instance().warning(fmt::format(
+        "renderer: no shadows, the shadow framebuffer is incomplete (0x{:04x})", status));
     g.glDeleteFramebuffers(1, &shadowFramebuffer_);
     shadowFramebuffer_ = 0;
   }
@@ -450,8 +449,7 @@ void Renderer::drawShadowMap(const render::DrawList& list, float aspect) {
   g.glUniformMatrix4fv(uDepthLightViewProj_, 1, GL_FALSE, lightViewProj_.m.data());
   for (const render::MeshBatch& batch : list.batches) {
     // Unlit and see-through things (effects, glass, zones) cast no shadow.
-    if (batch.transparent || batch.unlit || !batch.castsShadow || batch.instances.empty())
-      continue;
+    if (batch.transparent || batch.unlit || !batch.castsShadow || batch.instances.empty()) continue;
     bindBatch(list, batch);
     ++stats_.shadowDrawCalls;
   }
@@ -496,14 +494,14 @@ void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
       g.glUniform1i(uShadowMap_, 1);
       g.glActiveTexture(GL_TEXTURE0);
       g.glUniform3fv(uCameraPos_, 1, &cam.position.x);
-      const float fog[4] = {cam.fogStart, cam.fogEnd, cam.fogEnd > cam.fogStart ? 1.0f : 0.0f,
-                            0};
+      const float fog[4] = {cam.fogStart, cam.fogEnd, cam.fogEnd > cam.fogStart ? 1.0f : 0.0f, 0};
       g.glUniform4fv(uFog_, 1, fog);
       g.glUniform3fv(uFogColor_, 1, &cam.background.r);
       programSet = true;
     }
     g.glUniform1f(uUnlit_, batch.unlit ? 1.0f : 0.0f);
     bindBatch(list, batch);
+    ++stats_.meshDrawCalls;
     stats_.instances += batch.instances.size();
   }
 }
@@ -572,13 +570,13 @@ void Renderer::flushSprites(const Matrix4& mvp, GLuint texture, SpriteMode mode)
   sprites_.clear();
 }
 
-void Renderer::addText(const TextBlock& block, float x, float y, const Color& color,
-                       float outline, const Color& outlineColor) {
+void Renderer::addText(const TextBlock& block, float x, float y, const Color& color, float outline,
+                       const Color& outlineColor) {
   // The outline is the same glyphs drawn first with the edge moved outwards in the field.
   constexpr float kEdge = 0.5f;
   if (outline > 0) {
-    float edge = std::max(0.05f, kEdge - outline * float(Font::kBakeSize) * 0.5f /
-                                             float(Font::kPadding));
+    float edge =
+        std::max(0.05f, kEdge - outline * float(Font::kBakeSize) * 0.5f / float(Font::kPadding));
     for (const GlyphQuad& q : block.quads)
       addRect(x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1, outlineColor, 0,
               {edge, 0, 0, 0});

@@ -15,7 +15,8 @@ namespace engine::sdl {
 
 struct RenderStats {
   int drawCalls = 0;        // every call, the shadow pass's included
-  int shadowDrawCalls = 0;  // of those, the shadow pass's
+  int meshDrawCalls = 0;    // of those, the lit or unlit meshes' in the picture
+  int shadowDrawCalls = 0;  // and the shadow pass's
   std::size_t instances = 0;
   std::size_t glyphs = 0;
 };
