@@ -8,7 +8,6 @@
 #include "engine/object_path.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
@@ -176,10 +175,6 @@ Scene::Scene(Resources& resources, RoutineScheduler& routines)
 
 Scene::~Scene() {
   destroyAll();
-}
-
-Scene& Scene::current() {
-  return Runtime::current().scene();
 }
 
 GameObject& Scene::createObject(std::string name, Transform* parent) {
