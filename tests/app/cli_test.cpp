@@ -90,7 +90,8 @@ TEST_F(CliTest, ABadRecordingIsRefusedWithTheFileAndLine) {
 }
 
 TEST_F(CliTest, OutputPathsAreCheckedBeforeTheRun) {
-  for (const char* option : {"--record nodir/x.jsonl", "--log-file nodir/log.jsonl"}) {
+  for (const char* option : {"--record nodir/x.jsonl", "--log-file nodir/log.jsonl",
+                             "--analytics-file nodir/events.jsonl"}) {
     Result r = panroll(std::string("--headless --autopilot --data-dir data ") + option);
     EXPECT_EQ(r.exitCode, 1) << option;
     EXPECT_NE(r.err.find("nodir/"), std::string::npos) << r.err;
