@@ -11,6 +11,9 @@ struct PlayOptions {
   bool headless = false;
   std::optional<int64_t> frames;  // stop after this many frames
   std::optional<int> playLevels;  // stop once this many levels have ended
+  // A level that has not ended after this many frames is stuck: enough for any level several
+  // times over (30 minutes of play), so that a run never hangs.
+  int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
   std::string inputFile;   // replay
   std::string recordFile;  // write what was fed

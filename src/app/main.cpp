@@ -38,6 +38,10 @@ int main(int argc, char** argv) {
       cli.add_option("--play-levels", playLevels,
                      "Headless: stop once K levels have ended (one line printed per level)")
           ->check(positive);
+  cli.add_option("--level-frame-cap", play.levelFrameCap,
+                 "Headless: a level that has not ended after N frames stops the run as stuck "
+                 "(default 108000)")
+      ->check(positive);
   cli.add_flag("--autopilot", play.autopilot,
                "Let the autopilot play: it taps the menu buttons and steers the pan");
   cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")

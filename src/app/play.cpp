@@ -147,8 +147,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Enough for any level several times over; a run never hangs on a stuck level.
-constexpr int64_t kLevelFrameCap = 60 * 60 * 30;
 
 // Faults end a run with a non-zero exit: a game that could not start or load its level,
 // and saves that failed (the player's progress is not kept). Their errors are logged.
@@ -232,7 +230,7 @@ int playHeadless(const PlayOptions& options) {
           endedSoFar = session.levelsEnded();
           levelStart = session.frames();
         }
-        stuck = capEachLevel && session.frames() - levelStart >= kLevelFrameCap;
+        stuck = capEachLevel && session.frames() - levelStart >= options.levelFrameCap;
         return stuck;
       },
       limit);
@@ -248,7 +246,7 @@ int playHeadless(const PlayOptions& options) {
   if (stuck) {
     std::fprintf(stderr, "panroll: level %d %s did not end within %lld frames\n",
                  session.currentLevelIndex(), session.currentLevelName().c_str(),
-                 static_cast<long long>(kLevelFrameCap));
+                 static_cast<long long>(options.levelFrameCap));
     code = 2;
   } else if (levels > 0 && session.levelsEnded() < levels && !game::Faults::stopsPlay()) {
     std::fprintf(stderr, "panroll: only %d of %d levels ended within %lld frames\n",
@@ -282,7 +280,7 @@ int playDemo(const PlayOptions& options) {
         }
         return session.levelsEnded() > 0 || game::Faults::stopsPlay();
       },
-      kLevelFrameCap);
+      options.levelFrameCap);
   if (session.lastResult()) settleSaves(session);
   if (game::Faults::stopsPlay()) return exitCodeAfterFaults(0);
   if (!session.lastResult()) {

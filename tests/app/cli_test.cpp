@@ -126,6 +126,24 @@ TEST_F(CliTest, ADamagedStoreIsSetAsideAndTheRunPlays) {
   EXPECT_NE(r.out.find("level 0 Level01: victory"), std::string::npos) << r.out;
 }
 
+// The frame cap holds for each level, not for the whole run, and names the level it stops.
+TEST_F(CliTest, TheFrameCapIsPerLevelAndNamesAStuckLevel) {
+  Result whole = panroll("--headless --autopilot --play-levels 3 --data-dir a");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(whole.out, m, std::regex("frames (\\d+),"))) << whole.out;
+  // Every level takes less than the whole run: a cap one frame short of it stops none.
+  const std::string cap = std::to_string(std::stoll(m[1].str()) - 1);
+  Result capped =
+      panroll("--headless --autopilot --play-levels 3 --level-frame-cap " + cap + " --data-dir b");
+  EXPECT_EQ(capped.exitCode, 0) << capped.err;
+  EXPECT_EQ(stateOf(capped), stateOf(whole)) << capped.out;
+  Result stuck = panroll("--headless --autopilot --play-levels 3 --level-frame-cap 100 --data-dir c");
+  EXPECT_EQ(stuck.exitCode, 2);
+  EXPECT_NE(stuck.err.find("level 0 Level01 did not end within 100 frames"), std::string::npos)
+      << stuck.err;
+}
+
 // Broken assets end a headless run at once with the error, instead of crashing or spinning.
 TEST_F(CliTest, BrokenAssetsEndTheRunWithAnError) {
   struct Case {
