@@ -147,7 +147,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-
 // Faults end a run with a non-zero exit: a game that could not start or load its level,
 // and saves that failed (the player's progress is not kept). Their errors are logged.
 int exitCodeAfterFaults(int code) {

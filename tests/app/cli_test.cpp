@@ -138,7 +138,8 @@ TEST_F(CliTest, TheFrameCapIsPerLevelAndNamesAStuckLevel) {
       panroll("--headless --autopilot --play-levels 3 --level-frame-cap " + cap + " --data-dir b");
   EXPECT_EQ(capped.exitCode, 0) << capped.err;
   EXPECT_EQ(stateOf(capped), stateOf(whole)) << capped.out;
-  Result stuck = panroll("--headless --autopilot --play-levels 3 --level-frame-cap 100 --data-dir c");
+  Result stuck =
+      panroll("--headless --autopilot --play-levels 3 --level-frame-cap 100 --data-dir c");
   EXPECT_EQ(stuck.exitCode, 2);
   EXPECT_NE(stuck.err.find("level 0 Level01 did not end within 100 frames"), std::string::npos)
       << stuck.err;

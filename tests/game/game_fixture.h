@@ -72,6 +72,8 @@ struct GameFixture {
   }
   ~GameFixture() {
     systems.reset();
+    // Before the contexts go: a driver in the scene tears its schedule down with them.
+    runtime.reset();
     game::PublisherAnalytics::setSdk({});
     engine::Log::instance().unsubscribe(logId);
     game::RootConfig::Unload();
