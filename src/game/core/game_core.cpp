@@ -11,6 +11,7 @@
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
 #include "game/input/input_systems.h"
+#include "game/pool/pool.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -38,6 +39,8 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<AudioGroupSystems>(contexts);
   // After the transitions too: a level that starts or ends is reported in that frame.
   add<AnalyticGroupSystems>(contexts);
+  // Before the Game events, so that a released object and its entity go in the same frame.
+  add<PoolSystemGroup>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }
@@ -70,6 +73,7 @@ void GameCore::OnDestroy() {
   _gameCoreSystems.reset();
   // The entities hold listeners that point into this scene's views; a reloaded scene starts
   // from fresh contexts instead of calling destroyed views.
+  forgetPooledEntities();  // pooled objects may outlive this driver in the scene's teardown
   Contexts::resetSharedInstance();
   _contexts = nullptr;
 }
