@@ -8,6 +8,8 @@
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
 #include "game/input/input_systems.h"
+#include "game/store/skins.h"
+#include "game/store/store_systems.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -19,6 +21,10 @@ ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeStaticUiElementSystem>(contexts);
   add<PlayerDataLoadFailedSystem>(contexts);
   add<PlayerDataLoadCompleteSystem>(contexts);
+  add<LoadDataSimpleStoreItemFailSystem>(contexts);
+  add<LoadDataSimpleStoreItemCompleteSystem>(contexts);
+  add<LoadDataPremiumStoreItemFailSystem>(contexts);
+  add<LoadDataPremiumStoreItemCompleteSystem>(contexts);
 }
 
 GameCoreSystems::GameCoreSystems(Contexts& contexts) {
@@ -29,6 +35,12 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<GameLoopGroupSystems>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // A purchase, its selection and the views' updates all happen in the frame of the tap.
+  add<PurchaseSimpleStoreRandomItemSystem>(contexts);
+  add<PurchasePremiumStoreRandomItemSystem>(contexts);
+  add<UnlockRandomStoreItemVisualSystem>(contexts);
+  add<SelectStoreItemSystem>(contexts);
+  add<ApplySelectedSkinsSystem>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }

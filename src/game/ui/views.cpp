@@ -6,6 +6,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "game/store/store_views.h"
 
 namespace game {
 
@@ -18,19 +19,16 @@ ENGINE_COMPONENT(UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                  ENGINE_FIELD(levelMoneyRewardTextField));
 ENGINE_COMPONENT(UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
 
-namespace {
-template <class T>
-T& required(const engine::Handle<T>& handle, const engine::Component& owner, const char* field) {
-  if (!handle) {
-    throw std::runtime_error("view on '" + owner.gameObject().path() + "': '" + field +
-                             "' is not set");
-  }
-  return *handle;
-}
-}  // namespace
-
 void UIViewElement::Awake() {
   Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
+}
+
+// Looked up rather than remembered: the contexts may have been started afresh since.
+void UIViewElement::OnDestroy() {
+  for (UiEntity* entity :
+       Contexts::sharedInstance().ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
+    if (entity->uiViewElement().value == this) entity->ReplaceUiViewElement(nullptr);
+  }
 }
 
 void UIScreen::Start() {
@@ -39,6 +37,7 @@ void UIScreen::Start() {
 
 void UIScreen::OnDestroy() {
   if (currentOpenScreen == this) currentOpenScreen = nullptr;
+  UIViewElement::OnDestroy();
 }
 
 void UIScreen::Open() {
@@ -96,6 +95,14 @@ void InitializeStaticUiElementSystem::initialize() {
     } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
       game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
       game.currentGameLevelEntity()->AddMoneyRewardListener(v);
+    } else if (auto* v = dynamic_cast<UiStoreScreen*>(element)) {
+      app->AddStoreListener(v);
+      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(v);
+    } else if (auto* v = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
+      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(v);
+    } else if (auto* v = dynamic_cast<UiSelectedBallSkinView*>(element)) {
+      for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
+        item->AddStoreItemSelectedListener(v);
     }
   }
 }
