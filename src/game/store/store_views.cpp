@@ -17,19 +17,22 @@
 
 namespace game {
 
-ENGINE_COMPONENT(UiStoreScreen, ENGINE_FIELD(_camera), ENGINE_FIELD(screenOneTransform),
-                 ENGINE_FIELD(screenTwoTransform), ENGINE_FIELD(dotObject1),
-                 ENGINE_FIELD(dotObject2), ENGINE_FIELD(pages));
-ENGINE_COMPONENT(UiStoreItemView, ENGINE_FIELD(icon), ENGINE_FIELD(selectedSubstrate),
-                 ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate));
-ENGINE_COMPONENT_EXTENDS(UiSimpleStoreItemView, UiStoreItemView);
-ENGINE_COMPONENT_EXTENDS(UiPremiumStoreItemView, UiStoreItemView, ENGINE_FIELD(partsTextField));
-ENGINE_COMPONENT(UiStoreCatalogView, ENGINE_FIELD(content), ENGINE_FIELD(columns),
-                 ENGINE_FIELD(cellSize), ENGINE_FIELD(spacing));
-ENGINE_COMPONENT_EXTENDS(UiSimpleStoreCatalogView, UiStoreCatalogView);
-ENGINE_COMPONENT_EXTENDS(UiPremiumStoreCatalogView, UiStoreCatalogView);
-ENGINE_COMPONENT(UiSimpleStoreCatalogPriceView, ENGINE_FIELD(priceTextField));
-ENGINE_COMPONENT(UiSelectedBallSkinView, ENGINE_FIELD(icon));
+void registerStoreTypes(engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, UiStoreScreen, ENGINE_FIELD(_camera), ENGINE_FIELD(screenOneTransform),
+                   ENGINE_FIELD(screenTwoTransform), ENGINE_FIELD(dotObject1),
+                   ENGINE_FIELD(dotObject2), ENGINE_FIELD(pages));
+  ENGINE_COMPONENT(registry, UiStoreItemView, ENGINE_FIELD(icon), ENGINE_FIELD(selectedSubstrate),
+                   ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate));
+  ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreItemView, UiStoreItemView);
+  ENGINE_COMPONENT_EXTENDS(registry, UiPremiumStoreItemView, UiStoreItemView,
+                           ENGINE_FIELD(partsTextField));
+  ENGINE_COMPONENT(registry, UiStoreCatalogView, ENGINE_FIELD(content), ENGINE_FIELD(columns),
+                   ENGINE_FIELD(cellSize), ENGINE_FIELD(spacing));
+  ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreCatalogView, UiStoreCatalogView);
+  ENGINE_COMPONENT_EXTENDS(registry, UiPremiumStoreCatalogView, UiStoreCatalogView);
+  ENGINE_COMPONENT(registry, UiSimpleStoreCatalogPriceView, ENGINE_FIELD(priceTextField));
+  ENGINE_COMPONENT(registry, UiSelectedBallSkinView, ENGINE_FIELD(icon));
+}
 
 std::string spriteName(const std::string& iconPath) {
   return std::filesystem::path(iconPath).stem().string();

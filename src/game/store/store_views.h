@@ -2,6 +2,7 @@
 // The store screen and its views: two pages side by side that slide with a sideways swipe,
 // one catalogue view per page that draws an item view per item, the random-unlock price,
 // and the HUD icon of the selected ball skin.
+#include "engine/component_type.h"
 #include "engine/handle.h"
 #include "engine/math.h"
 #include "engine/transform.h"
@@ -133,6 +134,9 @@ class UiSelectedBallSkinView : public UIViewElement, public IStoreItemSelectedLi
   engine::Handle<engine::ui::Image> icon;
   void OnStoreItemSelected(GameEntity& entity, bool value) override;
 };
+
+// Registers the store's screen and views (called by registerGameTypes).
+void registerStoreTypes(engine::ComponentRegistry& registry);
 
 // "icons/skin_red.png" -> "skin_red", the name the UI draws an icon by.
 std::string spriteName(const std::string& iconPath);
