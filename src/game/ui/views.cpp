@@ -6,6 +6,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "game/store/store_views.h"
 
 namespace game {
@@ -33,19 +34,33 @@ void UIViewElement::OnDestroy() {
   }
 }
 
+namespace {
+struct OpenScreen {
+  UIScreen* screen = nullptr;
+};
+}  // namespace
+
+UIScreen*& UIScreen::openScreen() {
+  return engine::Runtime::current().state<OpenScreen>().screen;
+}
+
+UIScreen* UIScreen::currentOpenScreen() {
+  return openScreen();
+}
+
 void UIScreen::Start() {
   gameObject().setActive(false);
 }
 
 void UIScreen::OnDestroy() {
-  if (currentOpenScreen == this) currentOpenScreen = nullptr;
+  if (openScreen() == this) openScreen() = nullptr;
   UIViewElement::OnDestroy();
 }
 
 void UIScreen::Open() {
-  if (currentOpenScreen) currentOpenScreen->gameObject().setActive(false);
+  if (UIScreen* open = openScreen()) open->gameObject().setActive(false);
   gameObject().setActive(true);
-  currentOpenScreen = this;
+  openScreen() = this;
 }
 
 void UiVictoryScreen::OnVictory(StateEntity&) {
