@@ -34,7 +34,11 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
-  if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>();
+  if (options_.autopilot) {
+    Autopilot::Options pilot;
+    pilot.shop = options_.shop;
+    autopilot_ = std::make_unique<Autopilot>(pilot);
+  }
 }
 
 GameSession::~GameSession() = default;

@@ -2,6 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/config/config.h"
 #include "game/core/startup_systems.h"
@@ -66,6 +67,10 @@ void GameCore::Update() {
 void GameCore::OnDestroy() {
   if (_gameCoreSystems) _gameCoreSystems->tearDown();
   _gameCoreSystems.reset();
+  // Objects still linked to entities (the store's item views) let go of them while they
+  // exist: the contexts go next.
+  for (engine::GameObject* object : gameObject().scene().objects())
+    if (object->entity()) object->unlinkEntity();
   // The entities hold listeners that point into this scene's views; a reloaded scene starts
   // from fresh contexts instead of calling destroyed views.
   Contexts::resetSharedInstance();

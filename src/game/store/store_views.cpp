@@ -90,8 +90,9 @@ int UiStoreScreen::shownPage() const {
 // --- item views --------------------------------------------------------------------------
 
 void UiStoreItemView::bind(ecs::Entity& entity, const std::string& iconPath) {
+  // The view finds its item again on a tap. It does not hold the entity: the item lives as
+  // long as the contexts, and a view never outlives the scene's contexts.
   item_ = static_cast<GameEntity*>(&entity);
-  gameObject().linkEntity(&entity);
   required(icon, *this, "icon").setSprite(spriteName(iconPath));
   item_->AddStoreItemSelectedListener(static_cast<IStoreItemSelectedListener*>(this));
   item_->AddStoreTryUnlockItemListener(static_cast<IStoreTryUnlockItemListener*>(this));

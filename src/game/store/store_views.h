@@ -65,7 +65,7 @@ class UiStoreItemView : public UIViewElement,
   GameEntity* item() const { return item_; }
 
  protected:
-  // Links the object to the item and registers the view on it.
+  // Remembers the item and registers the view on it.
   void bind(ecs::Entity& entity, const std::string& iconPath);
   virtual void unregister(GameEntity& item);
 
