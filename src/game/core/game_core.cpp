@@ -5,6 +5,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "game/config/config.h"
+#include "game/core/faults.h"
 #include "game/core/startup_systems.h"
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
@@ -50,16 +51,23 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
 
 void GameCore::Awake() {
   engine::Time::setTargetFrameRate(60);
-  RootConfig::Initialize();
   _contexts = &Contexts::sharedInstance();
+  try {
+    RootConfig::Initialize();
+  } catch (const std::exception& error) {
+    // Without its configuration the game has no schedule: it stays idle with the notice.
+    Faults::report(FaultKind::StartUp, error.what());
+    return;
+  }
   _gameCoreSystems = std::make_unique<GameCoreSystems>(*_contexts);
 }
 
 void GameCore::Start() {
-  _gameCoreSystems->initialize();
+  if (_gameCoreSystems) _gameCoreSystems->initialize();
 }
 
 void GameCore::Update() {
+  if (!_gameCoreSystems) return;
   _gameCoreSystems->execute();
   _gameCoreSystems->cleanup();
 }
