@@ -4,6 +4,8 @@
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/analytics/analytic_systems.h"
+#include "game/audio/audio_systems.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
 #include "game/core/startup_systems.h"
@@ -45,6 +47,10 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<UnlockRandomStoreItemVisualSystem>(contexts);
   add<SelectStoreItemSystem>(contexts);
   add<ApplySelectedSkinsSystem>(contexts);
+  // After the game loop, whose transitions and GameStarted the music and sounds follow.
+  add<AudioGroupSystems>(contexts);
+  // After the transitions too: a level that starts or ends is reported in that frame.
+  add<AnalyticGroupSystems>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }
