@@ -9,6 +9,7 @@
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
 #include "game/pool/pool.h"
+#include "game/store/store_views.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -24,6 +25,7 @@ void registerGameTypes() {
   registry.include(&registerFinishScriptTypes);
   registry.include(&registerLevelInfoTypes);
   registry.include(&registerPoolTypes);
+  registry.include(&registerStoreTypes);
 }
 
 }  // namespace game
