@@ -22,7 +22,7 @@ struct Game {
   std::vector<engine::LogMessage> log;
   engine::Log::SubscriptionId logId = 0;
 
-  explicit Game(game::SessionOptions options = {}, bool freshStore = true) {
+  explicit Game(const game::SessionOptions& options = {}, bool freshStore = true) {
     if (freshStore) engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
     game::RootConfig::Unload();
     logId = engine::Log::instance().subscribe(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 
@@ -135,7 +136,7 @@ TEST_P(Obstacle, BreaksThePanInPlayAndStopsTheWorld) {
 INSTANTIATE_TEST_SUITE_P(Finish, Obstacle,
                          ::testing::Values(ObstacleCase{"firstPan", false},
                                            ObstacleCase{"secondPan", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST_F(FinishTest, RestartResetsTheCountTheWorldAndTimeButNotTheFinish) {
   ScoreCounter::score = 0;

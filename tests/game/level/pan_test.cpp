@@ -3,6 +3,7 @@
 
 #include "engine/anim/anim_module.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 using engine::Vector3;
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Pan, Drag,
                          ::testing::Values(DragCase{"moving", 1, false, true, 20},
                                            DragCase{"resting", 1, true, true, 20},
                                            DragCase{"twoFingers", 2, false, false, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
   InputSystem::IsMove = true;
@@ -198,7 +199,9 @@ TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
   EXPECT_FALSE(first.activeSelf());
   EXPECT_EQ(count("PanBreakDebris") + count("PanBreakSparks"), 2);
   for (auto* o : scene().objects())
-    if (o->name().rfind("PanBreak", 0) == 0) EXPECT_EQ(o->transform().position(), breakAt);
+    if (o->name().rfind("PanBreak", 0) == 0) {
+      EXPECT_EQ(o->transform().position(), breakAt);
+    }
   EXPECT_GT(rig.transform().position().x, 0);
   EXPECT_EQ(world.transform().position().x, 0);
 

@@ -73,8 +73,8 @@ Font::Font(const std::string& path) {
   float scale = stbtt_ScaleForPixelHeight(&info, kBakeSize);
   int ascent, descent, gap;
   stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-  ascent_ = ascent * scale;
-  lineHeight_ = (ascent - descent + gap) * scale;
+  ascent_ = float(ascent) * scale;
+  lineHeight_ = float(ascent - descent + gap) * scale;
 
   // Shelf packing, rows of glyphs left to right.
   struct Pending {
@@ -89,7 +89,7 @@ Font::Font(const std::string& path) {
     if (index == 0 && cp != 0x20) continue;
     int adv, lsb;
     stbtt_GetGlyphHMetrics(&info, index, &adv, &lsb);
-    Pending p{cp, nullptr, 0, 0, 0, 0, adv * scale};
+    Pending p{cp, nullptr, 0, 0, 0, 0, float(adv) * scale};
     p.sdf = stbtt_GetGlyphSDF(&info, scale, index, kPadding, 128, 128.0f / kPadding, &p.w, &p.h,
                               &p.xoff, &p.yoff);
     pending.push_back(p);
@@ -115,9 +115,9 @@ Font::Font(const std::string& path) {
     for (int row = 0; row < p.h; ++row)
       std::copy_n(p.sdf + row * p.w, p.w, atlas_.data() + std::size_t(gy + row) * atlasWidth_ + gx);
     float w = float(atlasWidth_), h = float(atlasHeight_);
-    glyphs_[p.cp] = {float(p.xoff),       float(p.yoff),  float(p.xoff + p.w),
-                     float(p.yoff + p.h), gx / w,         gy / h,
-                     (gx + p.w) / w,      (gy + p.h) / h, p.advance};
+    glyphs_[p.cp] = {float(p.xoff),       float(p.yoff),       float(p.xoff + p.w),
+                     float(p.yoff + p.h), float(gx) / w,       float(gy) / h,
+                     float(gx + p.w) / w, float(gy + p.h) / h, p.advance};
     if (p.sdf) stbtt_FreeSDF(p.sdf, nullptr);
   }
 }
