@@ -12,7 +12,9 @@
 
 namespace engine {
 
-ENGINE_COMPONENT(Animator, ENGINE_FIELD(controller), ENGINE_FIELD(speed));
+void registerAnimatorTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Animator, ENGINE_FIELD(controller), ENGINE_FIELD(speed));
+}
 
 void Animator::onCreated() {
   if (!controller) return;

@@ -10,12 +10,14 @@
 
 namespace engine {
 
-ENGINE_COMPONENT(ParticleSystem, ENGINE_FIELD(playOnAwake), ENGINE_FIELD(looping),
-                 ENGINE_FIELD(duration), ENGINE_FIELD(burstCount), ENGINE_FIELD(rateOverTime),
-                 ENGINE_FIELD(startLifetime), ENGINE_FIELD(startSpeed), ENGINE_FIELD(startSize),
-                 ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
-                 ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
-                 ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh));
+void registerParticleTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, ParticleSystem, ENGINE_FIELD(playOnAwake), ENGINE_FIELD(looping),
+                   ENGINE_FIELD(duration), ENGINE_FIELD(burstCount), ENGINE_FIELD(rateOverTime),
+                   ENGINE_FIELD(startLifetime), ENGINE_FIELD(startSpeed), ENGINE_FIELD(startSize),
+                   ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
+                   ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
+                   ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh));
+}
 
 void ParticleSystem::onCreated() {
   // Seeded by the object's creation order: the same run makes the same sparks.

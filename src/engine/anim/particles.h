@@ -67,4 +67,7 @@ void appendParticles(render::DrawList& list);
 // Advances every active particle system by dt.
 void advanceParticles(float dt);
 
+// Registers ParticleSystem (called by registerEngineTypes).
+void registerParticleTypes(ComponentRegistry& registry);
+
 }  // namespace engine

@@ -9,9 +9,11 @@
 
 namespace engine {
 
-ENGINE_COMPONENT(AudioSource, ENGINE_FIELD(clip), ENGINE_FIELD(playOnAwake), ENGINE_FIELD(loop),
-                 ENGINE_FIELD(volume), ENGINE_FIELD(mute));
-ENGINE_COMPONENT(AudioListener, ENGINE_FIELD(volume));
+void registerAudioTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, AudioSource, ENGINE_FIELD(clip), ENGINE_FIELD(playOnAwake),
+                   ENGINE_FIELD(loop), ENGINE_FIELD(volume), ENGINE_FIELD(mute));
+  ENGINE_COMPONENT(registry, AudioListener, ENGINE_FIELD(volume));
+}
 
 namespace {
 audio::Mixer* mixer = nullptr;

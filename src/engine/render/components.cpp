@@ -6,12 +6,16 @@
 
 namespace engine {
 
-ENGINE_COMPONENT(MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material), ENGINE_FIELD(color));
-ENGINE_COMPONENT(Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
-                 ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
-ENGINE_COMPONENT(TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color), ENGINE_FIELD(characterSize));
-ENGINE_COMPONENT(DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
-                 ENGINE_FIELD(ambient));
+void registerRenderTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material),
+                   ENGINE_FIELD(color));
+  ENGINE_COMPONENT(registry, Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
+                   ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
+  ENGINE_COMPONENT(registry, TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color),
+                   ENGINE_FIELD(characterSize));
+  ENGINE_COMPONENT(registry, DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
+                   ENGINE_FIELD(ambient));
+}
 
 Color MeshRenderer::effectiveColor() const {
   Color base = material ? material->color : Color::white();

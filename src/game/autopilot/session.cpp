@@ -3,9 +3,10 @@
 #include <stdexcept>
 
 #include "engine/physics/physics_module.h"
-#include "engine/render/modules.h"
+#include "engine/setup/modules.h"
 #include "engine/time.h"
 #include "game/autopilot/autopilot.h"
+#include "game/core/game_types.h"
 #include "game/generated/contexts.h"
 #include "game/level/shared_state.h"
 #include "game/ui/views.h"
@@ -24,6 +25,7 @@ void installGameModules(engine::Runtime& runtime) {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+  registerGameTypes();
   engine::HeadlessOptions ho;
   ho.assetsRoot = options_.assetsRoot;
   ho.seed = options_.seed;

@@ -12,7 +12,9 @@
 
 namespace game {
 
-ENGINE_COMPONENT(GameCore);
+void registerGameCoreTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, GameCore);
+}
 
 ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeGameSystem>(contexts);

@@ -9,14 +9,16 @@
 
 namespace game {
 
-ENGINE_COMPONENT(UiMainMenuScreen);
-ENGINE_COMPONENT(UiGameScreen);
-ENGINE_COMPONENT(UiVictoryScreen, ENGINE_FIELD(audioSource));
-ENGINE_COMPONENT(UiDefeatScreen, ENGINE_FIELD(audioSource));
-ENGINE_COMPONENT(UiLevelProgressView, ENGINE_FIELD(slider));
-ENGINE_COMPONENT(UiLevelResultView, ENGINE_FIELD(levelResultTextField),
-                 ENGINE_FIELD(levelMoneyRewardTextField));
-ENGINE_COMPONENT(UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+void registerViewTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, UiMainMenuScreen);
+  ENGINE_COMPONENT(registry, UiGameScreen);
+  ENGINE_COMPONENT(registry, UiVictoryScreen, ENGINE_FIELD(audioSource));
+  ENGINE_COMPONENT(registry, UiDefeatScreen, ENGINE_FIELD(audioSource));
+  ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
+  ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
+                   ENGINE_FIELD(levelMoneyRewardTextField));
+  ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+}
 
 namespace {
 template <class T>

@@ -79,4 +79,7 @@ class InitializeStaticUiElementSystem : public ecs::IInitializeSystem {
   Contexts& contexts_;
 };
 
+// Registers the screens and views (called by registerGameTypes).
+void registerViewTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -1,8 +1,11 @@
 #include "engine/backend/headless/headless.h"
 
+#include "engine/setup/engine_types.h"
+
 namespace engine {
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(options)) {
+  registerEngineTypes();
   RuntimeOptions ro;
   ro.assetsRoot = options_.assetsRoot;
   ro.seed = options_.input ? options_.input->seed : options_.seed;

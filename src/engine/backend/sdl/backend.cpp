@@ -7,8 +7,9 @@
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
-#include "engine/render/modules.h"
 #include "engine/render/render_module.h"
+#include "engine/setup/engine_types.h"
+#include "engine/setup/modules.h"
 
 namespace engine::sdl {
 
@@ -52,6 +53,7 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::attach(Runtime& runtime) {
+  registerEngineTypes();
   addPresentationModules(runtime);
   runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) {
     window_->draw(list);
