@@ -8,7 +8,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 namespace engine {
 
@@ -30,7 +30,7 @@ void Animator::ensureValues() const {
 }
 
 void Animator::onActiveChanged(bool active) {
-  ActiveList<Animator>::instance().set(this, active);
+  gameObject().scene().activeList<Animator>().set(this, active);
 }
 
 int Animator::parameter(const std::string& name, const char* what) const {

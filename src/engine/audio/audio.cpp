@@ -4,7 +4,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -18,8 +18,8 @@ void registerAudioTypes(::engine::ComponentRegistry& registry) {
 namespace {
 audio::Mixer* mixer = nullptr;
 
-float listenerVolume() {
-  const auto& listeners = ActiveList<AudioListener>::instance().items();
+float listenerVolume(Scene& scene) {
+  const auto& listeners = scene.activeList<AudioListener>().items();
   return listeners.empty() ? 0.0f : listeners.front()->volume;
 }
 }  // namespace
@@ -36,7 +36,7 @@ void AudioSource::onCreated() {
 }
 
 void AudioSource::onActiveChanged(bool active) {
-  ActiveList<AudioSource>::instance().set(this, active);
+  gameObject().scene().activeList<AudioSource>().set(this, active);
   if (!active) stop();
 }
 
@@ -90,17 +90,17 @@ void AudioSource::syncOutput() {
 }
 
 void AudioListener::onActiveChanged(bool active) {
-  ActiveList<AudioListener>::instance().set(this, active);
+  gameObject().scene().activeList<AudioListener>().set(this, active);
 }
 
 void AudioModule::onLateUpdate() {
   double dt = Time::unscaledDeltaTime();
-  auto sources = ActiveList<AudioSource>::instance().items();
+  auto sources = runtime().scene().activeList<AudioSource>().items();
   for (AudioSource* s : sources) {
     s->advance(dt);
     s->syncOutput();
   }
-  if (mixer) mixer->setMasterVolume(listenerVolume());
+  if (mixer) mixer->setMasterVolume(listenerVolume(runtime().scene()));
 }
 
 void AudioModule::onSceneUnloading() {

@@ -2,7 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 namespace engine {
 
@@ -23,21 +23,21 @@ Color MeshRenderer::effectiveColor() const {
 }
 
 void MeshRenderer::onActiveChanged(bool active) {
-  ActiveList<MeshRenderer>::instance().set(this, active);
+  gameObject().scene().activeList<MeshRenderer>().set(this, active);
 }
 void Camera::onActiveChanged(bool active) {
-  ActiveList<Camera>::instance().set(this, active);
+  gameObject().scene().activeList<Camera>().set(this, active);
 }
 void TextLabel::onActiveChanged(bool active) {
-  ActiveList<TextLabel>::instance().set(this, active);
+  gameObject().scene().activeList<TextLabel>().set(this, active);
 }
 void DirectionalLight::onActiveChanged(bool active) {
-  ActiveList<DirectionalLight>::instance().set(this, active);
+  gameObject().scene().activeList<DirectionalLight>().set(this, active);
 }
 
 Camera* Camera::main() {
   Camera* best = nullptr;
-  for (Camera* c : ActiveList<Camera>::instance().items())
+  for (Camera* c : Scene::current().activeList<Camera>().items())
     if (!best || c->depth > best->depth) best = c;
   return best;
 }

@@ -6,7 +6,7 @@
 #include "engine/component_type.h"
 #include "engine/input/input.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 ENGINE_ENUM(engine::ui::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
             "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");
@@ -50,7 +50,7 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
 }
 
 void Canvas::onActiveChanged(bool active) {
-  ActiveList<Canvas>::instance().set(this, active);
+  gameObject().scene().activeList<Canvas>().set(this, active);
 }
 
 render::TextAlign horizontalAlign(TextAnchor anchor) {

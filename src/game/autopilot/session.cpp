@@ -31,6 +31,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.seed = options_.seed;
   ho.input = options_.input;
   ho.record = options_.record;
+  ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
   if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>();
@@ -66,7 +67,7 @@ void GameSession::loadLevel(int index) {
 }
 
 void GameSession::watchLevel() {
-  const UIScreen* screen = UIScreen::currentOpenScreen;
+  const UIScreen* screen = UIScreen::currentOpenScreen();
   if (screen == lastScreen_) return;
   lastScreen_ = screen;
   if (dynamic_cast<const UiGameScreen*>(screen)) {

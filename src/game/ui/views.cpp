@@ -6,6 +6,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 
 namespace game {
 
@@ -35,18 +36,32 @@ void UIViewElement::Awake() {
   Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
 }
 
+namespace {
+struct OpenScreen {
+  UIScreen* screen = nullptr;
+};
+}  // namespace
+
+UIScreen*& UIScreen::openScreen() {
+  return engine::Runtime::current().state<OpenScreen>().screen;
+}
+
+UIScreen* UIScreen::currentOpenScreen() {
+  return openScreen();
+}
+
 void UIScreen::Start() {
   gameObject().setActive(false);
 }
 
 void UIScreen::OnDestroy() {
-  if (currentOpenScreen == this) currentOpenScreen = nullptr;
+  if (openScreen() == this) openScreen() = nullptr;
 }
 
 void UIScreen::Open() {
-  if (currentOpenScreen) currentOpenScreen->gameObject().setActive(false);
+  if (UIScreen* open = openScreen()) open->gameObject().setActive(false);
   gameObject().setActive(true);
-  currentOpenScreen = this;
+  openScreen() = this;
 }
 
 void UiVictoryScreen::OnVictory(StateEntity&) {

@@ -19,10 +19,14 @@ class UIViewElement : public engine::Script, public IUiViewElement {
 
 class UIScreen : public UIViewElement {
  public:
-  static inline UIScreen* currentOpenScreen = nullptr;
+  // The screen shown now, or null. Per runtime, so a new run starts with none.
+  static UIScreen* currentOpenScreen();
   void Start() override;
   void OnDestroy() override;
   void Open();
+
+ private:
+  static UIScreen*& openScreen();
 };
 
 class UiMainMenuScreen : public UIScreen, public IMainMenuListener {

@@ -10,6 +10,7 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(opt
   ro.assetsRoot = options_.assetsRoot;
   ro.seed = options_.input ? options_.input->seed : options_.seed;
   ro.settings = options_.settings;
+  ro.prefs = options_.prefs;
   const auto seed = ro.seed;
   runtime_ = std::make_unique<Runtime>(std::move(ro));
   if (options_.record) {

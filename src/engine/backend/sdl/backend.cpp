@@ -64,11 +64,12 @@ void WindowBackend::attach(Runtime& runtime) {
 }
 
 void WindowBackend::updateScreenSize() {
-  InputState::current().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
+  if (attached_)
+    attached_->input().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
 }
 
 bool WindowBackend::pumpEvents(Runtime& runtime) {
-  InputState& input = InputState::current();
+  InputState& input = runtime.input();
   // Touch and mouse positions become screen pixels with y up, as the game reads them.
   float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
   float scale = window_->pixelScale();
