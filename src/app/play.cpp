@@ -252,7 +252,10 @@ int playWindow(const PlayOptions& options) {
   engine::Runtime runtime(ro);
   game::installGameModules(runtime);
   engine::sdl::BackendOptions bo;
-  if (options.frames) bo.window.vsync = false;
+  if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
+    bo.window.vsync = false;
+    bo.skipUnchangedFrames = false;
+  }
   engine::sdl::WindowBackend backend(bo);
   backend.attach(runtime);
   runtime.loadScene(0);
@@ -270,9 +273,10 @@ int playWindow(const PlayOptions& options) {
       engine::Log::instance().info(
           fmt::format("screenshot: {} after {} frames", options.screenshot, count + 1));
     }
-    backend.window().present();
+    backend.present();
     if (!running) break;
     if (frames <= 0) {  // real time; fixed frames stay deterministic
+      backend.waitForNextFrame();
       auto now = std::chrono::steady_clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;

@@ -36,7 +36,11 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
-  if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>();
+  if (options_.autopilot) {
+    Autopilot::Options player;
+    player.steer = options_.autopilotSteers;
+    autopilot_ = std::make_unique<Autopilot>(player);
+  }
 }
 
 GameSession::~GameSession() = default;

@@ -36,6 +36,7 @@
   X(glDepthMask) \
   X(glDisable) \
   X(glDrawArrays) \
+  X(glDrawBuffers) \
   X(glDrawElements) \
   X(glDrawElementsInstanced) \
   X(glEnable) \
@@ -59,6 +60,8 @@
   X(glGetUniformLocation) \
   X(glLinkProgram) \
   X(glPixelStorei) \
+  X(glPolygonOffset) \
+  X(glReadBuffer) \
   X(glReadPixels) \
   X(glRenderbufferStorage) \
   X(glScissor) \
