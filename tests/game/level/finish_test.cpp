@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WatchCase{"heldByAPanFailure", true, false, true, 5.1f, true},
                       WatchCase{"aBallReachedIt", true, true, false, 8, false},
                       WatchCase{"neverRolled", false, false, false, 8, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testnames::ByName());
 
 struct ObstacleCase {
   const char* name;

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Pan, PanInPlayfield,
                                            PlayfieldCase{"within", 0, 1, 4},
                                            PlayfieldCase{"aboveGoesNoHigher", 10, 3, 10},
                                            PlayfieldCase{"aboveComesBack", 10, -9, -4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST(PlayfieldVelocity, KeepsThePanInTheBandOverOneStep) {
   Playfield field;
