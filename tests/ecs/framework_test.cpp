@@ -253,7 +253,8 @@ TEST_F(FrameworkTest, ReactiveSystemFiltersAtRunTimeAndReleasesAlsoOnFailure) {
 TEST(SystemsTest, PhasesRunMembersInOrderAndNestedGroupsInPlace) {
   std::vector<std::string> log;
   struct Probe : ecs::IInitializeSystem, ecs::IExecuteSystem, ecs::ICleanupSystem {
-    Probe(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    Probe(std::vector<std::string>& journal, std::string probeName)
+        : log(journal), name(std::move(probeName)) {}
     void initialize() override { log.push_back("init " + name); }
     void execute() override { log.push_back("exec " + name); }
     void cleanup() override { log.push_back("clean " + name); }
@@ -261,7 +262,7 @@ TEST(SystemsTest, PhasesRunMembersInOrderAndNestedGroupsInPlace) {
     std::string name;
   };
   struct ExecuteOnly : ecs::IExecuteSystem {
-    explicit ExecuteOnly(std::vector<std::string>& log) : log(log) {}
+    explicit ExecuteOnly(std::vector<std::string>& journal) : log(journal) {}
     void execute() override { log.push_back("exec only"); }
     std::vector<std::string>& log;
   };
