@@ -15,6 +15,7 @@ struct PlayOptions {
   // times over (30 minutes of play), so that a run never hangs.
   int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
+  bool shop = false;       // the autopilot visits the store
   std::string inputFile;   // replay
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame
