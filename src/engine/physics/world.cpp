@@ -113,7 +113,7 @@ Settings Settings::tuned() {
 
 struct World::Entry : BodyProperties {
   struct Solid {
-    std::uintptr_t user;
+    std::uint64_t user;
     Material material;
   };
   // A solid collider as an object of its own, for a body that Bullet does not move: the
@@ -126,7 +126,7 @@ struct World::Entry : BodyProperties {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     btTransform local;
-    std::uintptr_t user;
+    std::uint64_t user;
     int layer;
     std::uint32_t serial;
   };
@@ -153,7 +153,7 @@ struct World::Entry : BodyProperties {
   btVector3 referenceVelocity{0, 0, 0};  // a dynamic reference body's velocity
 
   bool dynamic() const { return kind == BodyKind::Dynamic; }
-  std::uintptr_t solidUser(int child) const {
+  std::uint64_t solidUser(int child) const {
     if (solids.empty()) return 0;
     return solids[child >= 0 && std::size_t(child) < solids.size() ? child : 0].user;
   }
@@ -794,7 +794,7 @@ void World::setLayer(BodyId id, int layer) {
   insert(e);
 }
 
-void World::setTriggerLayer(BodyId id, std::uintptr_t colliderUser, int layer) {
+void World::setTriggerLayer(BodyId id, std::uint64_t colliderUser, int layer) {
   checkLayer(layer, "physics: setTriggerLayer");
   Entry& e = entry(id, "setTriggerLayer");
   auto t = std::find_if(e.triggers.begin(), e.triggers.end(),
@@ -1115,8 +1115,8 @@ void World::collectEvents() {
     if (!e0->dynamic() && !e1->dynamic()) return;
     const btManifoldPoint& cp = m.getContactPoint(0);
     bool ordered = e0->serial < e1->serial;
-    std::uintptr_t u0 = e0->solidUser(childOf(o0, cp.m_index0));
-    std::uintptr_t u1 = e1->solidUser(childOf(o1, cp.m_index1));
+    std::uint64_t u0 = e0->solidUser(childOf(o0, cp.m_index0));
+    std::uint64_t u1 = e1->solidUser(childOf(o1, cp.m_index1));
     btVector3 normal = ordered ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     add({ordered ? e0->serial : e1->serial,
          ordered ? e1->serial : e0->serial,
