@@ -170,6 +170,7 @@ int playHeadless(const PlayOptions& options) {
   so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
+  so.shop = options.shop;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -279,7 +280,11 @@ class WindowGame {
     game::installGameModules(runtime_);
     backend_.attach(runtime_);
     runtime_.loadScene(0);
-    if (options.autopilot) autopilot_ = std::make_unique<game::Autopilot>();
+    if (options.autopilot) {
+      game::Autopilot::Options pilot;
+      pilot.shop = options.shop;
+      autopilot_ = std::make_unique<game::Autopilot>(pilot);
+    }
   }
 
   // False once the run is over (the window closed, or the fixed frames are done).
