@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/commands.h"
+#include "app/console_exec.h"
 #include "engine/input/recording.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
@@ -114,6 +115,7 @@ int playHeadless(const PlayOptions& options) {
   game::GameSession session(so);
   session.onLevelEnded(printResult);
   session.start();
+  ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
 
   int64_t limit = kFrameCap;
   if (options.frames)
@@ -125,7 +127,12 @@ int playHeadless(const PlayOptions& options) {
   const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
 
   auto start = std::chrono::steady_clock::now();
-  session.runUntil([&] { return levels > 0 && session.levelsEnded() >= levels; }, limit);
+  session.runUntil(
+      [&] {
+        exec.beforeFrame(session.frames() + 1);
+        return levels > 0 && session.levelsEnded() >= levels;
+      },
+      limit);
   if (levels > 0 && session.levelsEnded() >= levels) settleSaves(session);
   double real = secondsSince(start);
 
@@ -188,6 +195,7 @@ int playWindow(const PlayOptions& options) {
   engine::sdl::WindowBackend backend(bo);
   backend.attach(runtime);
   runtime.loadScene(0);
+  ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
   std::unique_ptr<game::Autopilot> autopilot;
   if (options.autopilot) autopilot = std::make_unique<game::Autopilot>();
 
@@ -196,6 +204,7 @@ int playWindow(const PlayOptions& options) {
   float dt = 1.0f / 60.0f;
   for (int64_t count = 0; frames <= 0 || count < frames; ++count) {
     if (autopilot) autopilot->beforeFrame(runtime, runtime.input());
+    exec.beforeFrame(count + 1);
     bool running = backend.frame(runtime, dt);
     if (!options.screenshot.empty() && (count + 1 == frames || !running)) {
       backend.window().saveScreenshot(options.screenshot);

@@ -40,7 +40,8 @@ void Console::Awake() {
 }
 
 void Console::Update() {
-  if (m_gui)
+  // The overlay draws with the window's GUI; without it (the window gone) it rests.
+  if (m_gui && guiModule_->gui())
     m_gui->Update(engine::Time::unscaledDeltaTime(),
                   engine::Input::GetKeyDown(consoleOptions_.ConsoleKey));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/audio/audio.h"
+#include "engine/gui/gui_module.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/render/modules.h"
@@ -44,11 +45,25 @@ KeyCode keyFromSdl(SDL_Keycode key) {
 WindowBackend::WindowBackend(const BackendOptions& options)
     : window_(std::make_unique<Window>(options.window)) {
   if (options.audio) audio_ = std::make_unique<AudioDevice>();
+  if (window_->hasImGui()) {
+    gui_ = std::make_unique<ImGuiGui>(*window_);
+    window_->setGuiHook([this] { drawGui(); });
+  }
 }
 
 WindowBackend::~WindowBackend() {
-  if (attached_)
+  if (attached_) {
     if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
+    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
+  }
+}
+
+void WindowBackend::drawGui() {
+  gui_->beginPass(window_->takeGuiKeys());
+  if (attached_)
+    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->draw();
+  gui_->endPass();
+  if (userGuiHook_) userGuiHook_();
 }
 
 void WindowBackend::attach(Runtime& runtime) {
@@ -57,6 +72,10 @@ void WindowBackend::attach(Runtime& runtime) {
     window_->draw(list);
     drewThisFrame_ = true;
   });
+  if (gui_) {
+    if (!gui::GuiModule::of(runtime)) runtime.addModule<gui::GuiModule>();
+    gui::GuiModule::of(runtime)->setGui(gui_.get());
+  }
   attached_ = &runtime;
   updateScreenSize();
 }
