@@ -36,8 +36,9 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
-  const engine::InputRecording* input = nullptr;  // replayed frame by frame
-  engine::InputRecording* record = nullptr;       // what was fed, autopilot included
+  const engine::InputRecording* input = nullptr;   // replayed frame by frame
+  engine::InputRecording* record = nullptr;        // what was fed, autopilot included
+  std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
 };
 
 // Installs the modules a game run needs on a runtime: physics (set up by the project's

@@ -8,8 +8,9 @@
 #include "engine/gui/gui_module.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
-#include "engine/render/modules.h"
 #include "engine/render/render_module.h"
+#include "engine/setup/engine_types.h"
+#include "engine/setup/modules.h"
 
 namespace engine::sdl {
 
@@ -67,6 +68,7 @@ void WindowBackend::drawGui() {
 }
 
 void WindowBackend::attach(Runtime& runtime) {
+  registerEngineTypes();
   addPresentationModules(runtime);
   runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) {
     window_->draw(list);
@@ -81,11 +83,12 @@ void WindowBackend::attach(Runtime& runtime) {
 }
 
 void WindowBackend::updateScreenSize() {
-  InputState::current().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
+  if (attached_)
+    attached_->input().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
 }
 
 bool WindowBackend::pumpEvents(Runtime& runtime) {
-  InputState& input = InputState::current();
+  InputState& input = runtime.input();
   // Touch and mouse positions become screen pixels with y up, as the game reads them.
   float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
   float scale = window_->pixelScale();
