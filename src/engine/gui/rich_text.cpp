@@ -32,10 +32,12 @@ std::optional<Color> parseColorValue(std::string_view value) {
     return Color(channels[0], channels[1], channels[2], channels[3]);
   }
   static const std::pair<std::string_view, Color> named[] = {
-      {"red", {1, 0, 0}},       {"green", {0, 1, 0}},      {"blue", {0, 0, 1}},
-      {"yellow", {1, 0.92f, 0.016f}}, {"cyan", {0, 1, 1}}, {"magenta", {1, 0, 1}},
-      {"white", {1, 1, 1}},     {"black", {0, 0, 0}},      {"grey", {0.5f, 0.5f, 0.5f}},
-      {"gray", {0.5f, 0.5f, 0.5f}}, {"orange", {1, 0.65f, 0}}};
+      {"red", {1, 0, 0}},           {"green", {0, 1, 0}},
+      {"blue", {0, 0, 1}},          {"yellow", {1, 0.92f, 0.016f}},
+      {"cyan", {0, 1, 1}},          {"magenta", {1, 0, 1}},
+      {"white", {1, 1, 1}},         {"black", {0, 0, 0}},
+      {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}},
+      {"orange", {1, 0.65f, 0}}};
   for (auto& [name, color] : named)
     if (name == value) return color;
   return std::nullopt;

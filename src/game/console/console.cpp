@@ -8,17 +8,18 @@
 
 namespace game {
 
-ENGINE_COMPONENT(Console, ENGINE_FIELD(consoleKey), ENGINE_FIELD(tweenTime),
-                 ENGINE_FIELD(logHandler), ENGINE_FIELD(classicRegim), ENGINE_FIELD(errorColor),
-                 ENGINE_FIELD(warningColor), ENGINE_FIELD(logColor), ENGINE_FIELD(commandColor),
-                 ENGINE_FIELD(suggestionGreyedColor));
+void registerConsoleTypes(engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Console, ENGINE_FIELD(consoleKey), ENGINE_FIELD(tweenTime),
+                   ENGINE_FIELD(logHandler), ENGINE_FIELD(classicRegim), ENGINE_FIELD(errorColor),
+                   ENGINE_FIELD(warningColor), ENGINE_FIELD(logColor), ENGINE_FIELD(commandColor),
+                   ENGINE_FIELD(suggestionGreyedColor));
+}
 
 namespace {
 Console* s_instance = nullptr;
 }  // namespace
 
 void Console::Awake() {
-  s_instance = this;
   auto key = engine::keyFromName(consoleKey);
   if (!key || *key == engine::KeyCode::None) {
     throw std::invalid_argument("Console on " + gameObject().path() + ": consoleKey '" +
@@ -37,6 +38,7 @@ void Console::Awake() {
     m_gui->OnStateChanged += [](bool open) { OnStateChanged()(open); };
     drawer_ = guiModule_->addDrawer([this](engine::gui::ImmediateGui&) { m_gui->Draw(); });
   }
+  s_instance = this;
 }
 
 void Console::Update() {

@@ -15,6 +15,10 @@
 #include "game/console/console_gui.h"
 #include "game/console/event.h"
 
+namespace engine {
+class ComponentRegistry;
+}
+
 namespace game {
 
 class Console : public engine::Script {
@@ -72,5 +76,7 @@ class Console : public engine::Script {
   engine::gui::GuiModule* guiModule_ = nullptr;
   engine::gui::GuiModule::DrawerId drawer_ = 0;
 };
+
+void registerConsoleTypes(engine::ComponentRegistry& registry);
 
 }  // namespace game

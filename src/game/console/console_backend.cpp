@@ -23,9 +23,11 @@ ConsoleBackend::ConsoleBackend(bool handleLogs, const ConsoleColors& colors) {
   m_logPrefix = consoleColorTag(colors.log) + "[LOG]: ";
   m_greyColor = consoleColorTag(colors.suggestionGreyed);
 
-  RegisterCommand("console.list", this, [this](const auto&) { listCommands(); }, "");
-  RegisterCommand("quit", this, [](const auto&) { engine::Application::Quit(); }, "");
-  collectDeclaredCommands(*this);
+  RegisterCommand(
+      "console.list", this, [this](const auto&) { listCommands(); }, "");
+  RegisterCommand(
+      "quit", this, [](const auto&) { engine::Application::Quit(); }, "");
+  collectDeclaredCommands(*this, ConsoleDeclarations::instance());
   if (handleLogs) {
     m_logSubscription =
         engine::Log::instance().subscribe([this](const engine::LogMessage& m) { handleLog(m); });
@@ -82,11 +84,11 @@ void ConsoleBackend::AddDeclared(CommandPtr command, Dictionary& kindDictionary,
 }
 
 void ConsoleBackend::RegisterCommand(const std::string& name, ConsoleOwner owner,
-                                     CommandCallback callback,
-                                     const std::string& helpDescription) {
+                                     CommandCallback callback, const std::string& helpDescription) {
   if (const CommandPtr* existing = m_masterDictionary.Find(name)) {
     if (!m_commandDictionary.ContainsKey(name))
-      throw std::invalid_argument("console: '" + name + "' is already registered, not as a command");
+      throw std::invalid_argument("console: '" + name +
+                                  "' is already registered, not as a command");
     (*existing)->AddCallback(owner, std::move(callback));
     return;
   }

@@ -28,8 +28,8 @@ engine::gui::Skin ConsoleOptions::defaultSkin() {
   skin.textField.background = Color(0.08f, 0.09f, 0.12f, 0.95f);
   Style suggestion;
   suggestion.textColor = Color(0.85f, 0.9f, 1.0f);
-  suggestion.background = Color(0.16f, 0.2f, 0.3f, 0.9f);
-  suggestion.hoverBackground = Color(0.26f, 0.32f, 0.46f, 0.95f);
+  suggestion.background = Color(0.06f, 0.08f, 0.13f, 0.92f);
+  suggestion.hoverBackground = Color(0.2f, 0.26f, 0.4f, 0.95f);
   Style active = suggestion;
   active.textColor = Color(1.0f, 0.86f, 0.3f);
   active.background = Color(0.3f, 0.26f, 0.12f, 0.95f);
@@ -37,10 +37,8 @@ engine::gui::Skin ConsoleOptions::defaultSkin() {
   box.background = Color(0, 0, 0, 0);  // the panel below shows through
   Style panel;
   panel.background = Color(0.02f, 0.03f, 0.06f, 0.86f);
-  skin.customStyles = {{"suggestion", suggestion},
-                       {"suggestionActive", active},
-                       {"img_box", box},
-                       {"panel", panel}};
+  skin.customStyles = {
+      {"suggestion", suggestion}, {"suggestionActive", active}, {"img_box", box}, {"panel", panel}};
   return skin;
 }
 
@@ -67,7 +65,8 @@ ConsoleGui::ConsoleGui(ConsoleBackend& backend, const ConsoleOptions& options,
   if (const Style* s = skin_.find("img_box")) img_box = *s;
   if (const Style* s = skin_.find("panel")) panelStyle_ = *s;
   greycolorstr = consoleColorTag(m_options.colors.suggestionGreyed);
-  lineSubscription_ = m_backend.OnWriteLine += [this](const std::string& line) { OnWriteLine(line); };
+  lineSubscription_ = m_backend.OnWriteLine +=
+      [this](const std::string& line) { OnWriteLine(line); };
   SetSize(storedSize());
   console_currentPosition = console_targetPosition = closedPosition();
   rect_console = {0, console_currentPosition, screenWidth(), ConsoleHeight()};
@@ -77,7 +76,8 @@ ConsoleGui::ConsoleGui(ConsoleBackend& backend, const ConsoleOptions& options,
                                     "console.btnScale", "");
   m_backend.RegisterVariable<int>([this](int v) { SetSize(v); }, this, "console.size",
                                   "Only 1,2,3");
-  m_backend.RegisterCommand("console.clr", this, [this](const auto&) { Clear(); }, "");
+  m_backend.RegisterCommand(
+      "console.clr", this, [this](const auto&) { Clear(); }, "");
 }
 
 ConsoleGui::~ConsoleGui() {
@@ -110,8 +110,8 @@ void ConsoleGui::SetSize(int size) {
 
 void ConsoleGui::SetFontSize(int size) {
   if (size < 1 || size > kMaxFontSize) {
-    throw std::invalid_argument(fmt::format(
-        "console.fontSize: {} is not a font size; use 1 to {}", size, kMaxFontSize));
+    throw std::invalid_argument(
+        fmt::format("console.fontSize: {} is not a font size; use 1 to {}", size, kMaxFontSize));
   }
   const float n = float(size);
   suggestionStyle_.fontSize = suggestionActiveStyle_.fontSize = n + 5;

@@ -11,9 +11,8 @@ ConsoleDeclarations& ConsoleDeclarations::instance() {
   return declarations;
 }
 
-bool ConsoleDeclarations::add(ConsoleDeclaration declaration) {
+void ConsoleDeclarations::add(ConsoleDeclaration declaration) {
   list_.push_back(std::move(declaration));
-  return true;
 }
 
 std::vector<const ConsoleDeclaration*> ConsoleDeclarations::inCollectionOrder() const {
@@ -32,8 +31,8 @@ std::vector<const ConsoleDeclaration*> ConsoleDeclarations::inCollectionOrder() 
   return out;
 }
 
-void collectDeclaredCommands(ConsoleBackend& backend) {
-  for (const ConsoleDeclaration* d : ConsoleDeclarations::instance().inCollectionOrder()) {
+void collectDeclaredCommands(ConsoleBackend& backend, const ConsoleDeclarations& declarations) {
+  for (const ConsoleDeclaration* d : declarations.inCollectionOrder()) {
     const std::string name = d->commandName();
     if (d->kind == ConsoleDeclaration::Kind::Method) {
       backend.AddDeclared(std::make_shared<AttributeCommand>(backend, *d),
@@ -46,9 +45,9 @@ void collectDeclaredCommands(ConsoleBackend& backend) {
         command = std::make_shared<FieldCommand>(backend, *d);
       else
         command = std::make_shared<PropertyCommand>(backend, *d);
-      backend.AddDeclared(command, backend.variables(),
-                          "Multiple Attribute Variables with the same name: " + name +
-                              " , this is not allowed.");
+      backend.AddDeclared(
+          command, backend.variables(),
+          "Multiple Attribute Variables with the same name: " + name + " , this is not allowed.");
     }
   }
 }

@@ -10,16 +10,22 @@
 //     RVar<float> speed;
 //     void SetRate(float rate);
 //   };
-//   CONSOLE_COMMAND(Spawner, Spawn, "spawner.spawn", "<count>: spawns balls");
-//   CONSOLE_COMMAND_PREFIX(Spawner, Spawn, "spawner");   // named "spawner.Spawn"
-//   CONSOLE_VARIABLE(Spawner, limit, "spawner.limit");   // description "no description"
-//   CONSOLE_VARIABLE(Spawner, speed, "spawner.speed");   // sets speed.Value
-//   CONSOLE_PROPERTY(Spawner, SetRate, "spawner.rate");
+//   void registerSpawnerTypes(engine::ComponentRegistry& registry) {  // in spawner.cpp
+//     ENGINE_COMPONENT(registry, Spawner, ENGINE_FIELD(limit));
+//     ConsoleDeclarations& console = ConsoleDeclarations::instance();
+//     CONSOLE_COMMAND(console, Spawner, Spawn, "spawner.spawn", "<count>: spawns balls");
+//     CONSOLE_COMMAND_PREFIX(console, Spawner, Spawn, "spawner", "");  // "spawner.Spawn"
+//     CONSOLE_VARIABLE(console, Spawner, limit, "spawner.limit");  // "no description"
+//     CONSOLE_VARIABLE(console, Spawner, speed, "spawner.speed");  // sets speed.Value
+//     CONSOLE_PROPERTY(console, Spawner, SetRate, "spawner.rate");
+//   }
 //
-// Parameters and values are bool, int, float or std::string. Every backend collects the
-// declarations when it is made: per class, in the order the classes were first declared,
-// its methods, then its fields, then its properties. A name already in use is refused with
-// an error in the engine log.
+// The declarations sit in the file's type registration function, which registerGameTypes()
+// runs once per process, so nothing declares itself at static initialisation. Parameters
+// and values are bool, int, float or std::string. Every backend collects the declarations
+// when it is made: per class, in the order the classes were first declared, its methods,
+// then its fields, then its properties. A name already in use is refused with an error in
+// the engine log.
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,20 +72,17 @@ struct ConsoleDeclaration {
 class ConsoleDeclarations {
  public:
   static ConsoleDeclarations& instance();
-  // Returns true, so that a declaration can initialise a static.
-  bool add(ConsoleDeclaration declaration);
+  void add(ConsoleDeclaration declaration);
   // Per class, in first-declared order: methods, then fields, then properties.
   std::vector<const ConsoleDeclaration*> inCollectionOrder() const;
-  // For tests: takes the declarations added since `count` out again.
   size_t size() const { return list_.size(); }
-  void truncate(size_t count) { list_.resize(std::min(count, list_.size())); }
 
  private:
   std::vector<ConsoleDeclaration> list_;
 };
 
-// Adds every declaration to the backend (its constructor calls this).
-void collectDeclaredCommands(ConsoleBackend& backend);
+// Adds every declaration to the backend (its constructor calls this with the process's).
+void collectDeclaredCommands(ConsoleBackend& backend, const ConsoleDeclarations& declarations);
 
 // A declared method: converts the words to its parameters and calls it on every live
 // object of its class.
@@ -143,7 +146,8 @@ ConsoleDeclaration declareConsoleMethod(const char* className, const char* metho
     for (C* object : liveObjectsOf<C>()) {
       [&]<size_t... I>(std::index_sequence<I...>) {
         (object->*method)(std::get<std::decay_t<Args>>(args[I])...);
-      }(std::index_sequence_for<Args...>{});
+      }
+      (std::index_sequence_for<Args...>{});
     }
   };
   return d;
@@ -195,20 +199,15 @@ ConsoleDeclaration declareConsoleProperty(const char* className, const char* set
 
 }  // namespace game
 
-#define CONSOLE_PP_CAT2(a, b) a##b
-#define CONSOLE_PP_CAT(a, b) CONSOLE_PP_CAT2(a, b)
-#define CONSOLE_DECLARE(...)                                                            \
-  [[maybe_unused]] static const bool CONSOLE_PP_CAT(consoleDeclaration_, __COUNTER__) = \
-      ::game::ConsoleDeclarations::instance().add(__VA_ARGS__)
-
-// CONSOLE_COMMAND(Class, Method, "name" [, "description"])
-#define CONSOLE_COMMAND(Class, method, ...) \
-  CONSOLE_DECLARE(::game::declareConsoleMethod(#Class, #method, &Class::method, __VA_ARGS__))
+// Inside a registration function (see game/core/game_types.cpp), with the declarations:
+// CONSOLE_COMMAND(declarations, Class, Method, "name" [, "description"])
+#define CONSOLE_COMMAND(declarations, Class, method, ...) \
+  (declarations).add(::game::declareConsoleMethod(#Class, #method, &Class::method, __VA_ARGS__))
 // Named "name.Method".
-#define CONSOLE_COMMAND_PREFIX(Class, method, name, description) \
-  CONSOLE_DECLARE(                                               \
-      ::game::declareConsoleMethod(#Class, #method, &Class::method, name, description, true))
-#define CONSOLE_VARIABLE(Class, field, ...) \
-  CONSOLE_DECLARE(::game::declareConsoleField(#Class, #field, &Class::field, __VA_ARGS__))
-#define CONSOLE_PROPERTY(Class, setter, ...) \
-  CONSOLE_DECLARE(::game::declareConsoleProperty(#Class, #setter, &Class::setter, __VA_ARGS__))
+#define CONSOLE_COMMAND_PREFIX(declarations, Class, method, name, description) \
+  (declarations)                                                               \
+      .add(::game::declareConsoleMethod(#Class, #method, &Class::method, name, description, true))
+#define CONSOLE_VARIABLE(declarations, Class, field, ...) \
+  (declarations).add(::game::declareConsoleField(#Class, #field, &Class::field, __VA_ARGS__))
+#define CONSOLE_PROPERTY(declarations, Class, setter, ...) \
+  (declarations).add(::game::declareConsoleProperty(#Class, #setter, &Class::setter, __VA_ARGS__))

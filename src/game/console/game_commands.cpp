@@ -23,7 +23,24 @@
 
 namespace game {
 
-ENGINE_COMPONENT(GameConsoleCommands);
+void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, GameConsoleCommands);
+  ConsoleDeclarations& console = ConsoleDeclarations::instance();
+  CONSOLE_COMMAND(console, GameConsoleCommands, LevelLoad, "level.load",
+                  "<index>: loads that configured level (from 0) and opens the main menu");
+  CONSOLE_COMMAND(console, GameConsoleCommands, LevelRestart, "level.restart",
+                  "restarts the current level, as the retry button does");
+  CONSOLE_COMMAND(console, GameConsoleCommands, MoneyAdd, "money.add",
+                  "<n>: pays n money to the player as a reward (negative takes it away)");
+  CONSOLE_COMMAND(console, GameConsoleCommands, TimeScale, "time.scale",
+                  "<x>: game time runs x times as fast (0 stops it)");
+  CONSOLE_COMMAND(console, GameConsoleCommands, BallsAdd, "balls.add",
+                  "<n>: drops n more balls on the pan");
+  CONSOLE_COMMAND(console, GameConsoleCommands, PrefsList, "prefs.list",
+                  "lists every key of the preference store with its value");
+  CONSOLE_COMMAND(console, GameConsoleCommands, PrefsClear, "prefs.clear",
+                  "deletes every key of the preference store, as the Space developer key does");
+}
 
 namespace {
 
@@ -39,8 +56,6 @@ GameEntity& currentLevel(const char* command) {
 
 }  // namespace
 
-CONSOLE_COMMAND(GameConsoleCommands, LevelLoad, "level.load",
-                "<index>: loads that configured level (from 0) and opens the main menu");
 void GameConsoleCommands::LevelLoad(int index) {
   const int count = int(RootConfig::Instance().levelStorage->Levels.size());
   if (index < 0 || index >= count) {
@@ -54,15 +69,11 @@ void GameConsoleCommands::LevelLoad(int index) {
   contexts().state.appStateEntity()->transitionMainMenu(true);
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, LevelRestart, "level.restart",
-                "restarts the current level, as the retry button does");
 void GameConsoleCommands::LevelRestart() {
   currentLevel("level.restart");
   contexts().state.appStateEntity()->transitionRestartLevel(true);
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, MoneyAdd, "money.add",
-                "<n>: pays n money to the player as a reward (negative takes it away)");
 void GameConsoleCommands::MoneyAdd(int amount) {
   GameEntity* player = contexts().game.currentPlayerDataEntity();
   if (!player || !player->hasPlayerMoney())
@@ -92,15 +103,12 @@ void GameConsoleCommands::Update() {
   });
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, TimeScale, "time.scale",
-                "<x>: game time runs x times as fast (0 stops it)");
 void GameConsoleCommands::TimeScale(float scale) {
   if (!std::isfinite(scale) || scale < 0 || scale > 100)
     throw std::out_of_range(fmt::format("time.scale: {} is not a time scale; use 0 to 100", scale));
   engine::Time::setTimeScale(scale);
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, BallsAdd, "balls.add", "<n>: drops n more balls on the pan");
 void GameConsoleCommands::BallsAdd(int count) {
   if (count < 1 || count > MultiplySphere::maxValueSphereOnScene)
     throw std::out_of_range(fmt::format("balls.add: {} is not a ball count; use 1 to {}", count,
@@ -127,16 +135,13 @@ void GameConsoleCommands::BallsAdd(int count) {
   Console::WriteLine(fmt::format("balls.add: {} balls dropped on the pan", added));
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, PrefsList, "prefs.list",
-                "lists every key of the preference store with its value");
 void GameConsoleCommands::PrefsList() {
   std::vector<std::string> keys = engine::Prefs::store().keys();
   Console::WriteLine(fmt::format("{} keys in the preference store", keys.size()));
-  for (const std::string& key : keys) Console::WriteLine(key + " = " + engine::Prefs::GetString(key));
+  for (const std::string& key : keys)
+    Console::WriteLine(key + " = " + engine::Prefs::GetString(key));
 }
 
-CONSOLE_COMMAND(GameConsoleCommands, PrefsClear, "prefs.clear",
-                "deletes every key of the preference store, as the Space developer key does");
 void GameConsoleCommands::PrefsClear() {
   engine::Prefs::DeleteAll();
   Console::WriteLine("prefs.clear: every key of the preference store is deleted");

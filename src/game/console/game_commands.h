@@ -7,6 +7,10 @@
 #include "engine/script.h"
 #include "game/generated/contexts.h"
 
+namespace engine {
+class ComponentRegistry;
+}
+
 namespace game {
 
 class GameConsoleCommands : public engine::Script {
@@ -25,5 +29,8 @@ class GameConsoleCommands : public engine::Script {
   // Money requests made here, destroyed once the reward system has paid them.
   std::vector<GameEntity*> moneyRequests_;
 };
+
+// The script type and its console commands.
+void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry);
 
 }  // namespace game

@@ -115,7 +115,9 @@ class Trie {
         return *this;
       }
       void operator++(int) { advance(); }
-      bool operator==(const iterator& other) const { return stack_.empty() && other.stack_.empty(); }
+      bool operator==(const iterator& other) const {
+        return stack_.empty() && other.stack_.empty();
+      }
 
      private:
       struct Frame {

@@ -2,6 +2,8 @@
 
 #include "engine/component_type.h"
 #include "engine/setup/engine_types.h"
+#include "game/console/console.h"
+#include "game/console/game_commands.h"
 #include "game/core/game_core.h"
 #include "game/input/ui_button.h"
 #include "game/level/finish_scripts.h"
@@ -20,6 +22,8 @@ void registerGameTypes() {
   registry.include(&registerSphereScriptTypes);
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);
+  registry.include(&registerConsoleTypes);
+  registry.include(&registerGameConsoleCommandTypes);
 }
 
 }  // namespace game

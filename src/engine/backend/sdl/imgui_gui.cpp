@@ -53,7 +53,8 @@ int onFieldCallback(ImGuiInputTextCallbackData* data) {
       data->DeleteChars(0, data->BufTextLen);
       data->InsertChars(0, cb->wanted->c_str());
     }
-    if (cb->cursorToEnd) data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    if (cb->cursorToEnd)
+      data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
     cb->sync = false;
   }
   return 0;
@@ -124,8 +125,8 @@ void ImGuiGui::drawText(const gui::Rect& r, std::string_view text, const gui::St
   ImFont* font = consoleFont();
   if (!font) return;
   const float line = lineHeight(style);
-  gui::TextLayout layout = gui::layoutRichText(text, style.textColor, line,
-                                               wrap ? r.width : 0, measurer(style));
+  gui::TextLayout layout =
+      gui::layoutRichText(text, style.textColor, line, wrap ? r.width : 0, measurer(style));
   ImDrawList* list = drawList();
   list->PushClipRect({r.x, r.y}, {r.x + r.width, r.y + r.height}, true);
   const float inset = (line - style.fontSize) / 2;
@@ -156,13 +157,15 @@ bool ImGuiGui::button(const gui::Rect& rect, std::string_view text, const gui::S
   const std::string id = fmt::format("{}@{:.0f},{:.0f}", text, rect.x, rect.y);
   const bool clicked = ImGui::InvisibleButton(id.c_str(), {r.width, r.height});
   const bool hovered = ImGui::IsItemHovered() || ImGui::IsItemActive();
-  const Color& fill = hovered && style.hoverBackground.a > 0 ? style.hoverBackground : style.background;
+  const Color& fill =
+      hovered && style.hoverBackground.a > 0 ? style.hoverBackground : style.background;
   if (fill.a > 0)
     list->AddRectFilled({r.x, r.y}, {r.x + r.width, r.y + r.height}, toImColor(fill), 6.0f);
   const Vector2 size = measure(text, style);
-  drawText({r.x + std::max(0.0f, (r.width - size.x) / 2), r.y + std::max(0.0f, (r.height - size.y) / 2),
-            std::min(size.x, r.width), std::min(size.y, r.height)},
-           text, style, 1, false);
+  drawText(
+      {r.x + std::max(0.0f, (r.width - size.x) / 2), r.y + std::max(0.0f, (r.height - size.y) / 2),
+       std::min(size.x, r.width), std::min(size.y, r.height)},
+      text, style, 1, false);
   return clicked;
 }
 
@@ -203,8 +206,9 @@ void ImGuiGui::textField(std::string_view name, const gui::Rect& rect, std::stri
                    onFieldCallback, &cb);
   field.active = ImGui::IsItemActive();
   const bool returned = ImGui::IsItemDeactivated() &&
-                        std::any_of(keys_.begin(), keys_.end(),
-                                    [](const gui::KeyEvent& e) { return e.key == KeyCode::Return; });
+                        std::any_of(keys_.begin(), keys_.end(), [](const gui::KeyEvent& e) {
+                          return e.key == KeyCode::Return;
+                        });
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar(2);
   if (font) {
@@ -262,8 +266,8 @@ Vector2 ImGuiGui::measure(std::string_view text, const gui::Style& style) {
 }
 
 float ImGuiGui::heightFor(std::string_view text, const gui::Style& style, float width) {
-  return gui::layoutRichText(text, style.textColor, lineHeight(style),
-                             style.wordWrap ? width : 0, measurer(style))
+  return gui::layoutRichText(text, style.textColor, lineHeight(style), style.wordWrap ? width : 0,
+                             measurer(style))
       .height;
 }
 

@@ -157,8 +157,8 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
     if (imgui_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
       trackGuiPointer(event);
-      if (event.type == SDL_KEYDOWN &&
-          (!event.key.repeat || event.key.keysym.sym == SDLK_UP || event.key.keysym.sym == SDLK_DOWN))
+      if (event.type == SDL_KEYDOWN && (!event.key.repeat || event.key.keysym.sym == SDLK_UP ||
+                                        event.key.keysym.sym == SDLK_DOWN))
         guiKeys_.push_back(event.key.keysym.sym);
       const ImGuiIO& io = ImGui::GetIO();
       switch (event.type) {
