@@ -68,7 +68,18 @@ int main(int argc, char** argv) {
       "validate-levels",
       "Play every configured level headless with the autopilot and print a table; exits 1 "
       "if any level is not won");
-  validateCommand->add_option("--seed", validate.seed, "Random seed (default 12345)");
+  uint32_t validateSeed = 12345;
+  std::string seedRange;
+  auto* seedOption =
+      validateCommand->add_option("--seed", validateSeed, "Random seed (default 12345)");
+  validateCommand
+      ->add_option("--seeds", seedRange,
+                   "Play every level once per seed in A..B (for example 1..100)")
+      ->excludes(seedOption);
+  validateCommand->add_flag("--json", validate.json,
+                            "Print one JSON object per level instead of the table");
+  validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
+      ->check(positive);
   validateCommand
       ->add_option("--max-game-seconds", validate.maxGameSeconds,
                    "Give up on a level after this much game time (default 600)")
@@ -82,7 +93,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*validateCommand) return app::validateLevels(validate);
+    if (*validateCommand) {
+      validate.firstSeed = validate.lastSeed = validateSeed;
+      if (!seedRange.empty()) app::parseSeedRange(seedRange, validate);
+      return app::validateLevels(validate);
+    }
     if (*framesOption) play.frames = frames;
     if (*levelsOption) play.playLevels = playLevels;
 

@@ -36,6 +36,7 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
+  bool autopilotSteers = true;  // false: an idle player, who only taps the menu buttons
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
   std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
@@ -72,6 +73,9 @@ class GameSession {
   Autopilot* autopilot() { return autopilot_.get(); }
   int64_t frames() const { return runner_->framesRun(); }
   int levelsEnded() const { return levelsEnded_; }
+  // The level in play now: its index in the configured list and its name ("" when none).
+  int currentLevelIndex() const;
+  std::string currentLevelName() const;
   const std::optional<LevelResult>& lastResult() const { return last_; }
 
  private:

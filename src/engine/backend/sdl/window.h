@@ -43,6 +43,8 @@ class Window {
   int drawableWidth() const;  // framebuffer pixels
   int drawableHeight() const;
   float pixelScale() const { return float(drawableWidth()) / float(std::max(1, width())); }
+  // The display's refresh rate in Hz (60 when SDL cannot tell).
+  int refreshRate() const;
 
   Renderer& renderer() { return *renderer_; }
 
@@ -55,6 +57,8 @@ class Window {
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
   // The keys pressed since the last call (arrow repeats included), for the GUI's pass.
   std::vector<SDL_Keycode> takeGuiKeys() { return std::exchange(guiKeys_, {}); }
+  // Whether the last frame's GUI overlay drew anything.
+  bool guiVisible() const;
   void present();
   // Makes this window's context current (several windows may be open, as in tests).
   void makeCurrent() const;
