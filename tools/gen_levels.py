@@ -153,7 +153,7 @@ class Level:
 
 def dump(root, path):
     lines = ["{", f'  "name": {json.dumps(root["name"])},',
-             f'  "components": {json.dumps(root["components"])},', '  "children": [']
+             f'  "components": {json.dumps(root["components"], ensure_ascii=False)},', '  "children": [']
     kids = root["children"]
     for i, k in enumerate(kids):
         comma = "," if i + 1 < len(kids) else ""
@@ -170,6 +170,10 @@ def dump(root, path):
     open(path, "w").write("\n".join(lines) + "\n")
 
 levels = []
+# The difficulty label each level declares (reported with its analytics events), by its
+# place in the list: the first four teach, the last four are the hardest.
+def difficulty(index, count):
+    return "easy" if index < 4 else "hard" if index >= count - 4 else "normal"
 def level01():
     l = Level("Level01"); l.gate(30, 0, 2); l.gate(60, 0, 3); return l, 90
 def level02():
@@ -225,9 +229,11 @@ parser.add_argument("--out", default=ASSETS, help="assets folder to write into (
 ASSETS = parser.parse_args().out
 os.makedirs(os.path.join(ASSETS, "levels"), exist_ok=True)
 os.makedirs(os.path.join(ASSETS, "config"), exist_ok=True)
-for i, f in enumerate([level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]):
+ALL = [level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]
+for i, f in enumerate(ALL):
     r = f(); l, L = r[0], r[1]; fl = r[2] if len(r) > 2 else 0
     root = l.build(L, fl)
+    root["components"].append({"type": "LevelInfo", "levelDifficulty": difficulty(i, len(ALL))})
     dump(root, os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
     levels.append(f"levels/level{i+1:02d}.json")
 with open(os.path.join(ASSETS, "config/level_storage.json"), "w") as f:
