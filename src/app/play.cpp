@@ -165,6 +165,7 @@ int playHeadless(const PlayOptions& options) {
   so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
+  so.shop = options.shop;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -281,7 +282,11 @@ int playWindow(const PlayOptions& options) {
   runtime.loadScene(0);
   ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
   std::unique_ptr<game::Autopilot> autopilot;
-  if (options.autopilot) autopilot = std::make_unique<game::Autopilot>();
+  if (options.autopilot) {
+    game::Autopilot::Options pilot;
+    pilot.shop = options.shop;
+    autopilot = std::make_unique<game::Autopilot>(pilot);
+  }
 
   const int64_t frames = options.frames.value_or(0);
   auto last = std::chrono::steady_clock::now();

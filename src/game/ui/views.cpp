@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/runtime.h"
 #include "game/core/faults.h"
+#include "game/store/store_views.h"
 
 namespace game {
 
@@ -23,19 +24,16 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
 
-namespace {
-template <class T>
-T& required(const engine::Handle<T>& handle, const engine::Component& owner, const char* field) {
-  if (!handle) {
-    throw std::runtime_error("view on '" + owner.gameObject().path() + "': '" + field +
-                             "' is not set");
-  }
-  return *handle;
-}
-}  // namespace
-
 void UIViewElement::Awake() {
   Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
+}
+
+// Looked up rather than remembered: the contexts may have been started afresh since.
+void UIViewElement::OnDestroy() {
+  for (UiEntity* entity :
+       Contexts::sharedInstance().ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
+    if (entity->uiViewElement().value == this) entity->ReplaceUiViewElement(nullptr);
+  }
 }
 
 namespace {
@@ -58,6 +56,7 @@ void UIScreen::Start() {
 
 void UIScreen::OnDestroy() {
   if (openScreen() == this) openScreen() = nullptr;
+  UIViewElement::OnDestroy();
 }
 
 void UIScreen::Open() {
@@ -124,6 +123,14 @@ void InitializeStaticUiElementSystem::initialize() {
     } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
       game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
       game.currentGameLevelEntity()->AddMoneyRewardListener(v);
+    } else if (auto* v = dynamic_cast<UiStoreScreen*>(element)) {
+      app->AddStoreListener(v);
+      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(v);
+    } else if (auto* v = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
+      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(v);
+    } else if (auto* v = dynamic_cast<UiSelectedBallSkinView*>(element)) {
+      for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
+        item->AddStoreItemSelectedListener(v);
     }
   }
 }
