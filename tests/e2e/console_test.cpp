@@ -105,3 +105,37 @@ TEST(ConsoleCommands, TheConsoleIsFoundAgainAfterASceneReload) {
 }
 
 }  // namespace
+
+namespace {
+
+int ownedSimpleItems(e2e::Game& g) {
+  int owned = 0;
+  for (auto* item : g.contexts().game.getGroup(game::GameMatcher::StoreSimpleItem()).getEntities())
+    if (item->hasStoreItemSold() && item->storeItemSold().value) ++owned;
+  return owned;
+}
+
+TEST(ConsoleCommands, StoreUnlockBuysARandomSimpleItemAsTheStoresButtonDoes) {
+  ConsoleGame g;
+  const int before = ownedSimpleItems(g);
+  const int price = g.contexts().game.storeSimpleCatalogEntity()->storeCatalogPrice().value;
+  g.exec("store.unlock");  // no money yet: nothing is bought
+  g.frames(2);
+  EXPECT_EQ(ownedSimpleItems(g), before);
+  g.exec("money.add 500");
+  g.exec("store.unlock");
+  g.frames(2);
+  EXPECT_EQ(g.player().playerMoney().value, 500 - price);
+  EXPECT_EQ(ownedSimpleItems(g), before + 1);
+  int selected = 0;
+  for (auto* item : g.contexts().game.getGroup(game::GameMatcher::StoreSimpleItem()).getEntities())
+    if (item->hasStoreItemSelected() && item->storeItemSelected().value) {
+      ++selected;
+      EXPECT_NE(
+          engine::Prefs::GetString(item->dataKey().value).find("StoreItemSelectedComponent\":true"),
+          std::string::npos);
+    }
+  EXPECT_EQ(selected, 1);
+}
+
+}  // namespace

@@ -32,6 +32,8 @@ void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry) {
                   "restarts the current level, as the retry button does");
   CONSOLE_COMMAND(console, GameConsoleCommands, MoneyAdd, "money.add",
                   "<n>: pays n money to the player as a reward (negative takes it away)");
+  CONSOLE_COMMAND(console, GameConsoleCommands, StoreUnlock, "store.unlock",
+                  "unlocks a random simple store item for its price, as the store's button does");
   CONSOLE_COMMAND(console, GameConsoleCommands, TimeScale, "time.scale",
                   "<x>: game time runs x times as fast (0 stops it)");
   CONSOLE_COMMAND(console, GameConsoleCommands, BallsAdd, "balls.add",
@@ -101,6 +103,13 @@ void GameConsoleCommands::Update() {
     if (request->isEnabled()) request->destroy();
     return true;
   });
+}
+
+void GameConsoleCommands::StoreUnlock() {
+  if (!contexts().game.storeSimpleCatalogEntity())
+    throw std::logic_error("store.unlock: the game has not started up yet");
+  // A press of the store's random-purchase button.
+  contexts().input.createEntity()->isButtonGetSimpleStoreRandomItemByMoney(true);
 }
 
 void GameConsoleCommands::TimeScale(float scale) {

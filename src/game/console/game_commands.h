@@ -18,6 +18,7 @@ class GameConsoleCommands : public engine::Script {
   void LevelLoad(int index);
   void LevelRestart();
   void MoneyAdd(int amount);
+  void StoreUnlock();
   void TimeScale(float scale);
   void BallsAdd(int count);
   void PrefsList();
