@@ -108,29 +108,29 @@ void InitializeStaticUiElementSystem::initialize() {
   for (UiEntity* entity : contexts_.ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
     IUiViewElement* element = entity->uiViewElement().value;
     if (!element) continue;
-    if (auto* v = dynamic_cast<UiMainMenuScreen*>(element)) {
-      app->AddMainMenuListener(v);
-    } else if (auto* v = dynamic_cast<UiGameScreen*>(element)) {
-      app->AddGameListener(v);
-    } else if (auto* v = dynamic_cast<UiVictoryScreen*>(element)) {
-      app->AddVictoryListener(v);
-    } else if (auto* v = dynamic_cast<UiDefeatScreen*>(element)) {
-      app->AddDefeatListener(v);
-    } else if (auto* v = dynamic_cast<UiPlayerMoneyView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerMoneyListener(v);
-    } else if (auto* v = dynamic_cast<UiLevelProgressView*>(element)) {
-      game.currentGameLevelEntity()->AddLevelProgressListener(v);
-    } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
-      game.currentGameLevelEntity()->AddMoneyRewardListener(v);
-    } else if (auto* v = dynamic_cast<UiStoreScreen*>(element)) {
-      app->AddStoreListener(v);
-      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(v);
-    } else if (auto* v = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
-      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(v);
-    } else if (auto* v = dynamic_cast<UiSelectedBallSkinView*>(element)) {
+    if (auto* menu = dynamic_cast<UiMainMenuScreen*>(element)) {
+      app->AddMainMenuListener(menu);
+    } else if (auto* gameScreen = dynamic_cast<UiGameScreen*>(element)) {
+      app->AddGameListener(gameScreen);
+    } else if (auto* victory = dynamic_cast<UiVictoryScreen*>(element)) {
+      app->AddVictoryListener(victory);
+    } else if (auto* defeat = dynamic_cast<UiDefeatScreen*>(element)) {
+      app->AddDefeatListener(defeat);
+    } else if (auto* money = dynamic_cast<UiPlayerMoneyView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerMoneyListener(money);
+    } else if (auto* progress = dynamic_cast<UiLevelProgressView*>(element)) {
+      game.currentGameLevelEntity()->AddLevelProgressListener(progress);
+    } else if (auto* result = dynamic_cast<UiLevelResultView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(result);
+      game.currentGameLevelEntity()->AddMoneyRewardListener(result);
+    } else if (auto* store = dynamic_cast<UiStoreScreen*>(element)) {
+      app->AddStoreListener(store);
+      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(store);
+    } else if (auto* price = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
+      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(price);
+    } else if (auto* skin = dynamic_cast<UiSelectedBallSkinView*>(element)) {
       for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
-        item->AddStoreItemSelectedListener(v);
+        item->AddStoreItemSelectedListener(skin);
     }
   }
 }
