@@ -54,8 +54,8 @@ using CharComparer = std::function<bool(char, char)>;
 template <class TValue>
 class TrieNode {
  public:
-  TrieNode(char keyChar, CharComparer comparer, TrieNode* parent)
-      : keyChar(keyChar), comparer(std::move(comparer)), Parent(parent) {}
+  TrieNode(char character, CharComparer equality, TrieNode* parent)
+      : keyChar(character), comparer(std::move(equality)), Parent(parent) {}
 
   char keyChar;
   CharComparer comparer;
