@@ -153,7 +153,7 @@ class Level:
 
 def dump(root, path):
     lines = ["{", f'  "name": {json.dumps(root["name"])},',
-             f'  "components": {json.dumps(root["components"])},', '  "children": [']
+             f'  "components": {json.dumps(root["components"], ensure_ascii=False)},', '  "children": [']
     kids = root["children"]
     for i, k in enumerate(kids):
         comma = "," if i + 1 < len(kids) else ""
@@ -261,7 +261,10 @@ STAGES = {
     "huge": [(0.25, "early"), (0.55, "mid"), (0.8, "late"), (1.0, "peak")],
 }
 
-LEVELS = []
+# The difficulty label each level declares (reported with its analytics events), by its
+# place in the list: the first four teach, the last four are the hardest.
+def difficulty(index, count):
+    return "easy" if index < 4 else "hard" if index >= count - 4 else "normal"
 
 def simple(name, seed, length, band, stages, threats, **kw):
     l = Level(name)
@@ -323,7 +326,9 @@ os.makedirs(os.path.join(ASSETS, "config"), exist_ok=True)
 levels = []
 for i, make in enumerate(LEVELS):
     l, L, finish_lane = make()
-    dump(l.build(L, finish_lane), os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
+    root = l.build(L, finish_lane)
+    root["components"].append({"type": "LevelInfo", "levelDifficulty": difficulty(i, len(LEVELS))})
+    dump(root, os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
     levels.append(f"levels/level{i+1:02d}.json")
 with open(os.path.join(ASSETS, "config/level_storage.json"), "w") as f:
     json.dump({"Levels": levels}, f, indent=2)

@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", play.dataDir,
                  "Where the saved data lives (default $XDG_DATA_HOME/panroll)");
   cli.add_option("--log-file", play.logFile, "Write every log message as one JSON object per line");
+  cli.add_option("--analytics-file", play.analyticsFile,
+                 "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
 
   app::ValidateOptions validate;

@@ -9,14 +9,9 @@
 namespace {
 
 using e2e::Game;
+using e2e::withAutopilot;
 
 constexpr int64_t kLevelFrames = 60 * 60;  // a minute of real time: level 1 takes ~27 s
-
-game::SessionOptions withAutopilot() {
-  game::SessionOptions o;
-  o.autopilot = true;
-  return o;
-}
 
 TEST(Flow, FirstStartWritesThePlayerRecordOneFrameLater) {
   Game g;

@@ -3,6 +3,8 @@
 #include "engine/component_type.h"
 #include "engine/object.h"
 #include "engine/time.h"
+#include "game/analytics/analytic_systems.h"
+#include "game/audio/audio_systems.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
 #include "game/core/startup_systems.h"
@@ -32,6 +34,10 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<GameLoopGroupSystems>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // After the game loop, whose transitions and GameStarted the music and sounds follow.
+  add<AudioGroupSystems>(contexts);
+  // After the transitions too: a level that starts or ends is reported in that frame.
+  add<AnalyticGroupSystems>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }

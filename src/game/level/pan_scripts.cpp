@@ -199,6 +199,29 @@ void WorldMove::breakFirstPan() {
   pan.setActive(false);
 }
 
+float WorldMove::remainingTravel() const {
+  if (!finalStopPoint) return 0;
+  float cameraTravel = mainCamera ? mainCamera->transform().position().x - starCameraPosition : 0;
+  return finalStopPoint->position().x - kStopX - (simpleMove ? 0 : cameraTravel);
+}
+
+float WorldMoveSimple::remainingTravel() const {
+  return finalStopPoint ? finalStopPoint->position().x - kStopX : 0;
+}
+
+const char* levelType(const engine::GameObject& level) {
+  const auto* mover = level.getComponentInChildren<WorldMove>(true);
+  return mover && !mover->simpleMove ? "pipe" : "simple";
+}
+
+float remainingTravel(const engine::GameObject& level) {
+  if (const auto* mover = level.getComponentInChildren<WorldMove>(true))
+    return mover->remainingTravel();
+  if (const auto* mover = level.getComponentInChildren<WorldMoveSimple>(true))
+    return mover->remainingTravel();
+  return 0;
+}
+
 void WorldMoveSimple::Awake() {
   speed = worldSpeed;
 }

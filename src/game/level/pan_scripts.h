@@ -98,6 +98,10 @@ class WorldMove : public engine::Script {
   void Start() override;
   void FixedUpdate() override;
 
+  // How far the world (and in a pipe level the camera) still travels before it stops at
+  // the finish; 0 or less once it has stopped there.
+  float remainingTravel() const;
+
  private:
   void pipeMotion();
   void breakFirstPan();
@@ -114,7 +118,13 @@ class WorldMoveSimple : public engine::Script {
 
   void Awake() override;
   void FixedUpdate() override;
+  float remainingTravel() const;
 };
+
+// What a level is made of, read from its world mover: "pipe" when it runs the pipe motion,
+// else "simple"; and the travel left to its finish (0 for a level without a world mover).
+const char* levelType(const engine::GameObject& level);
+float remainingTravel(const engine::GameObject& level);
 
 class RelocateSecondPan : public engine::Script {
  public:
