@@ -164,6 +164,7 @@ int playHeadless(const PlayOptions& options) {
   so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
+  so.shop = options.shop;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -277,7 +278,11 @@ int playWindow(const PlayOptions& options) {
   backend.attach(runtime);
   runtime.loadScene(0);
   std::unique_ptr<game::Autopilot> autopilot;
-  if (options.autopilot) autopilot = std::make_unique<game::Autopilot>();
+  if (options.autopilot) {
+    game::Autopilot::Options pilot;
+    pilot.shop = options.shop;
+    autopilot = std::make_unique<game::Autopilot>(pilot);
+  }
 
   const int64_t frames = options.frames.value_or(0);
   auto last = std::chrono::steady_clock::now();

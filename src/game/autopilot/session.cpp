@@ -39,6 +39,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   if (options_.autopilot) {
     Autopilot::Options player;
     player.steer = options_.autopilotSteers;
+    player.shop = options_.shop;
     autopilot_ = std::make_unique<Autopilot>(player);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/analytics/analytic_systems.h"
 #include "game/audio/audio_systems.h"
@@ -11,6 +12,9 @@
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
 #include "game/input/input_systems.h"
+#include "game/pool/pool.h"
+#include "game/store/skins.h"
+#include "game/store/store_systems.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -24,6 +28,10 @@ ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeStaticUiElementSystem>(contexts);
   add<PlayerDataLoadFailedSystem>(contexts);
   add<PlayerDataLoadCompleteSystem>(contexts);
+  add<LoadDataSimpleStoreItemFailSystem>(contexts);
+  add<LoadDataSimpleStoreItemCompleteSystem>(contexts);
+  add<LoadDataPremiumStoreItemFailSystem>(contexts);
+  add<LoadDataPremiumStoreItemCompleteSystem>(contexts);
 }
 
 GameCoreSystems::GameCoreSystems(Contexts& contexts) {
@@ -34,10 +42,18 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<GameLoopGroupSystems>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // A purchase, its selection and the views' updates all happen in the frame of the tap.
+  add<PurchaseSimpleStoreRandomItemSystem>(contexts);
+  add<PurchasePremiumStoreRandomItemSystem>(contexts);
+  add<UnlockRandomStoreItemVisualSystem>(contexts);
+  add<SelectStoreItemSystem>(contexts);
+  add<ApplySelectedSkinsSystem>(contexts);
   // After the game loop, whose transitions and GameStarted the music and sounds follow.
   add<AudioGroupSystems>(contexts);
   // After the transitions too: a level that starts or ends is reported in that frame.
   add<AnalyticGroupSystems>(contexts);
+  // Before the Game events, so that a released object and its entity go in the same frame.
+  add<PoolSystemGroup>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }
@@ -68,6 +84,11 @@ void GameCore::Update() {
 void GameCore::OnDestroy() {
   if (_gameCoreSystems) _gameCoreSystems->tearDown();
   _gameCoreSystems.reset();
+  // Objects still linked to entities (the store's item views, pooled effects) let go of
+  // them while they exist: the contexts go next.
+  forgetPooledEntities();
+  for (engine::GameObject* object : gameObject().scene().objects())
+    if (object->entity()) object->unlinkEntity();
   // The entities hold listeners that point into this scene's views; a reloaded scene starts
   // from fresh contexts instead of calling destroyed views.
   Contexts::resetSharedInstance();

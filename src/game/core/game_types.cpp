@@ -8,6 +8,8 @@
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
+#include "game/pool/pool.h"
+#include "game/store/store_views.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -22,6 +24,8 @@ void registerGameTypes() {
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);
   registry.include(&registerLevelInfoTypes);
+  registry.include(&registerPoolTypes);
+  registry.include(&registerStoreTypes);
 }
 
 }  // namespace game

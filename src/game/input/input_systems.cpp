@@ -1,5 +1,7 @@
 #include "game/input/input_systems.h"
 
+#include "game/store/store_systems.h"
+
 #include <cmath>
 
 #include "engine/input/input.h"
@@ -104,7 +106,8 @@ InputGroupSystems::InputGroupSystems(Contexts& contexts) {
   add<StartGameButtonListenerSystem>(contexts);
   add<RestartGameButtonListenerSystem>(contexts);
   add<CompleteGameButtonListenerSystem>(contexts);
-  // The ad and store button listeners take their places here when those are built.
+  // The ad button listeners take their places here when those are built.
+  add<StoreGetRandomSimpleStoreItemButtonListenerSystem>(contexts);
   add<InputCleanupSystems>(contexts);
   add<InputEventSystems>(contexts);
 }

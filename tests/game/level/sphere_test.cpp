@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/components.h"
+#include "game/pool/pool.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 
@@ -11,6 +13,7 @@ namespace {
 struct SphereTest : ::testing::Test, leveltest::LevelFixture {};
 
 struct GateCase {
+  const char* name;
   int multiplyCount;
   int increaceCount;
   int passes;
@@ -41,17 +44,18 @@ TEST_P(Gates, MultiplyEveryReadyBallAndAddOnce) {
   EXPECT_EQ(gateScript.textCount->text, c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sphere, Gates,
-                         ::testing::Values(GateCase{3, 0, 1, 0.6f, 1, 3, 3, "x3"},
-                                           GateCase{3, 0, 2, 0.6f, 1, 5, 5, "x3"},
-                                           GateCase{3, 0, 2, 0.2f, 1, 3, 3,
-                                                    "x3"},  // second pass while cooling
-                                           GateCase{2, 5, 2, 0.6f, 1, 8, 8, "+5"},
-                                           GateCase{0, 4, 2, 0.6f, 1, 5, 5, "+4"},
-                                           GateCase{1, 0, 1, 0.6f, 1, 1, 1, "x1"},
-                                           GateCase{0, 0, 1, 0.6f, 1, 1, 1, "x3"},
-                                           // at the cap: exactly one more clone, then none
-                                           GateCase{5, 0, 2, 0.6f, 1000, 1001, 2, "x5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sphere, Gates,
+    ::testing::Values(GateCase{"TimesThreeOnce", 3, 0, 1, 0.6f, 1, 3, 3, "x3"},
+                      GateCase{"TimesThreeTwice", 3, 0, 2, 0.6f, 1, 5, 5, "x3"},
+                      GateCase{"SecondPassWhileCooling", 3, 0, 2, 0.2f, 1, 3, 3, "x3"},
+                      GateCase{"TimesTwoPlusFive", 2, 5, 2, 0.6f, 1, 8, 8, "+5"},
+                      GateCase{"PlusFourOnly", 0, 4, 2, 0.6f, 1, 5, 5, "+4"},
+                      GateCase{"TimesOne", 1, 0, 1, 0.6f, 1, 1, 1, "x1"},
+                      GateCase{"NothingToDo", 0, 0, 1, 0.6f, 1, 1, 1, "x3"},
+                      // at the cap: exactly one more clone, then none
+                      GateCase{"AtTheCap", 5, 0, 2, 0.6f, 1000, 1001, 2, "x5"}),
+    testnames::ByName());
 
 TEST_F(SphereTest, ABallDestroyedBeforeTheDelayMakesNoClonesAndLeavesTheAdditionPending) {
   engine::GameObject& gate = spawn("prefabs/gate_add.json");
@@ -133,8 +137,9 @@ TEST_F(SphereTest, AWallTouchedBallPassesBlocksAndOtherWalls) {
 TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   engine::GameObject& block = spawn("prefabs/block.json");
   auto& kill = script<ContactWithBlock>(block);
+  PoolSystemGroup pool(contexts());
   std::vector<engine::GameObject*> victims;
-  for (int i = 0; i < 11; ++i) victims.push_back(&ball(100 + 10 * i));
+  for (int i = 0; i < 11; ++i) victims.push_back(&ball(float(100 + 10 * i)));
   ScoreCounter::score = 11;
   frames(1);
   for (auto* v : victims) kill.OnTriggerEnter(collider(*v));
@@ -142,7 +147,11 @@ TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   EXPECT_EQ(ScoreCounter::score, 0);
   EXPECT_EQ(balls(), 0);
   EXPECT_EQ(kill.particalInstatiate, 10);
-  EXPECT_EQ(block.transform().find("Effects")->childCount(), 10u);
+  // The death effect is pooled: ten requests, ten effects when the pool serves them.
+  pool.execute();
+  int shown = 0;
+  for (auto* o : scene().objects()) shown += o->name() == "BallDeath" && o->activeInHierarchy();
+  EXPECT_EQ(shown, 10);
 }
 
 TEST_F(SphereTest, ARemovalZoneCountsABallOnceAndTakesItASecondLater) {
