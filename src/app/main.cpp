@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/commands.h"
+#include "engine/assets_root.h"
 #include "game/core/game_types.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
         return "must be a number above 0, not '" + text + "'";
       },
       "POSITIVE");
+
+  std::string assetsDir;
+  cli.add_option("--assets", assetsDir,
+                 "Read the game's assets from DIR (default: $PANROLL_ASSETS, else the built-in)")
+      ->check(CLI::ExistingDirectory);
 
   app::PlayOptions play;
   int64_t frames = 0;
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
       "validate-levels",
       "Play every configured level headless with the autopilot and print a table; exits 1 "
       "if any level is not won");
+  validateCommand->fallthrough();  // --assets DIR may follow the command too
   uint32_t validateSeed = 12345;
   std::string seedRange;
   auto* seedOption =
@@ -88,6 +95,7 @@ int main(int argc, char** argv) {
     return cli.exit(error);
   }
 
+  if (!assetsDir.empty()) engine::setAssetsRootFromCommandLine(assetsDir);
   try {
     if (*validateCommand) {
       validate.firstSeed = validate.lastSeed = validateSeed;
