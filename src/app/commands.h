@@ -45,9 +45,11 @@ struct ValidateOptions {
   bool verbose = false;         // show the game's log
   bool json = false;            // one JSON object per level instead of the table
   int jobs = 0;                 // worker processes; 0: one per core
+  uint32_t firstLevel = 0;      // the levels played, by index in the configured list
+  uint32_t lastLevel = UINT32_MAX;
 };
-// "A..B" (A <= B) into the seed range of `options`; throws std::runtime_error naming the text.
-void parseSeedRange(const std::string& text, ValidateOptions& options);
+// "A..B" (A <= B) into `first` and `last`; throws std::runtime_error naming `flag` and the text.
+void parseRange(const std::string& flag, const std::string& text, uint32_t& first, uint32_t& last);
 // Plays every configured level with the autopilot and with an idle player for every seed and
 // prints a table (or JSON lines); 1 if a level is not won by the autopilot for every seed, or
 // a level from the third on is won by the idle player.

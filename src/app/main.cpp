@@ -94,6 +94,9 @@ int main(int argc, char** argv) {
       ->add_option("--seeds", seedRange,
                    "Play every level once per seed in A..B (for example 1..100)")
       ->excludes(seedOption);
+  std::string levelRange;
+  validateCommand->add_option("--levels", levelRange,
+                              "Only the levels with index A..B in the level list (from 0)");
   validateCommand->add_flag("--json", validate.json,
                             "Print one JSON object per level instead of the table");
   validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
@@ -114,7 +117,10 @@ int main(int argc, char** argv) {
   try {
     if (*validateCommand) {
       validate.firstSeed = validate.lastSeed = validateSeed;
-      if (!seedRange.empty()) app::parseSeedRange(seedRange, validate);
+      if (!seedRange.empty())
+        app::parseRange("--seeds", seedRange, validate.firstSeed, validate.lastSeed);
+      if (!levelRange.empty())
+        app::parseRange("--levels", levelRange, validate.firstLevel, validate.lastLevel);
       return app::validateLevels(validate);
     }
     if (*framesOption) play.frames = frames;
