@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -17,10 +18,12 @@ struct PlayOptions {
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame
   uint32_t seed = 12345;
-  std::string dataDir;        // empty: the user's data directory
-  std::string logFile;        // JSON lines, one per log message
-  std::string analyticsFile;  // JSON lines, one per analytics event that would be sent
-  bool quiet = false;         // no log on the terminal
+  std::string dataDir;                 // empty: the user's data directory
+  std::string logFile;                 // JSON lines, one per log message
+  std::string analyticsFile;           // JSON lines, one per analytics event that would be sent
+  bool quiet = false;                  // no log on the terminal
+  std::vector<std::string> execLines;  // console lines, run once start-up has finished
+  int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

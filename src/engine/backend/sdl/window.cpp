@@ -88,7 +88,12 @@ Window::Window(const WindowOptions& options) {
     throw;
   }
   // ImGui has one context per process: the first window with it keeps it.
-  if (options.imgui && !gles && !ImGui::GetCurrentContext()) {
+#ifdef __EMSCRIPTEN__
+  constexpr bool imguiOnGles = true;  // built here from source for WebGL 2
+#else
+  constexpr bool imguiOnGles = false;  // Debian's ImGui is built for desktop GL only
+#endif
+  if (options.imgui && (!gles || imguiOnGles) && !ImGui::GetCurrentContext()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the game
@@ -98,8 +103,11 @@ Window::Window(const WindowOptions& options) {
     if (!io.Fonts->AddFontFromFileTTF(Font::consolePath().c_str(), 18.0f, nullptr,
                                       io.Fonts->GetGlyphRangesCyrillic()))
       io.Fonts->AddFontDefault();
+    // The same face large, last in the atlas, for the console's bigger texts.
+    io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 48.0f, nullptr,
+                                 io.Fonts->GetGlyphRangesCyrillic());
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
     imgui_ = true;
   }
 }
@@ -163,6 +171,9 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
     if (imgui_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
       trackGuiPointer(event);
+      if (event.type == SDL_KEYDOWN && (!event.key.repeat || event.key.keysym.sym == SDLK_UP ||
+                                        event.key.keysym.sym == SDLK_DOWN))
+        guiKeys_.push_back(event.key.keysym.sym);
       const ImGuiIO& io = ImGui::GetIO();
       switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
