@@ -12,6 +12,9 @@ struct PlayOptions {
   bool headless = false;
   std::optional<int64_t> frames;  // stop after this many frames
   std::optional<int> playLevels;  // stop once this many levels have ended
+  // A level that has not ended after this many frames is stuck: enough for any level several
+  // times over (30 minutes of play), so that a run never hangs.
+  int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
   bool shop = false;       // the autopilot visits the store
   std::string inputFile;   // replay
@@ -24,6 +27,7 @@ struct PlayOptions {
   bool quiet = false;                  // no log on the terminal
   std::vector<std::string> execLines;  // console lines, run once start-up has finished
   int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
+  bool stats = false;                  // headless: objects and memory after each level
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.
@@ -41,9 +45,11 @@ struct ValidateOptions {
   bool verbose = false;         // show the game's log
   bool json = false;            // one JSON object per level instead of the table
   int jobs = 0;                 // worker processes; 0: one per core
+  uint32_t firstLevel = 0;      // the levels played, by index in the configured list
+  uint32_t lastLevel = UINT32_MAX;
 };
-// "A..B" (A <= B) into the seed range of `options`; throws std::runtime_error naming the text.
-void parseSeedRange(const std::string& text, ValidateOptions& options);
+// "A..B" (A <= B) into `first` and `last`; throws std::runtime_error naming `flag` and the text.
+void parseRange(const std::string& flag, const std::string& text, uint32_t& first, uint32_t& last);
 // Plays every configured level with the autopilot and with an idle player for every seed and
 // prints a table (or JSON lines); 1 if a level is not won by the autopilot for every seed, or
 // a level from the third on is won by the idle player.

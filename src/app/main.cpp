@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
       cli.add_option("--play-levels", playLevels,
                      "Headless: stop once K levels have ended (one line printed per level)")
           ->check(positive);
+  cli.add_option("--level-frame-cap", play.levelFrameCap,
+                 "Headless: a level that has not ended after N frames stops the run as stuck "
+                 "(default 108000)")
+      ->check(positive);
   cli.add_flag("--autopilot", play.autopilot,
                "Let the autopilot play: it taps the menu buttons and steers the pan");
   cli.add_flag("--shop", play.shop,
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_flag("--stats", play.stats,
+               "Headless: after each level, print the scene's object count and the memory used");
   cli.add_option("--exec", play.execLines,
                  "Run LINE through the developer console once start-up has finished; "
                  "repeatable, the lines run in order. The console's lines go to stdout")
@@ -88,6 +94,9 @@ int main(int argc, char** argv) {
       ->add_option("--seeds", seedRange,
                    "Play every level once per seed in A..B (for example 1..100)")
       ->excludes(seedOption);
+  std::string levelRange;
+  validateCommand->add_option("--levels", levelRange,
+                              "Only the levels with index A..B in the level list (from 0)");
   validateCommand->add_flag("--json", validate.json,
                             "Print one JSON object per level instead of the table");
   validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
@@ -108,7 +117,10 @@ int main(int argc, char** argv) {
   try {
     if (*validateCommand) {
       validate.firstSeed = validate.lastSeed = validateSeed;
-      if (!seedRange.empty()) app::parseSeedRange(seedRange, validate);
+      if (!seedRange.empty())
+        app::parseRange("--seeds", seedRange, validate.firstSeed, validate.lastSeed);
+      if (!levelRange.empty())
+        app::parseRange("--levels", levelRange, validate.firstLevel, validate.lastLevel);
       return app::validateLevels(validate);
     }
     if (*framesOption) play.frames = frames;
