@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -286,8 +287,8 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
   }
   if (idleWon > 0)
     row.idle = idleWon == idleRuns ? "victory" : fmt::format("won {}/{}", idleWon, idleRuns);
-  row.par = int(median(finals) + 0.5);
-  row.peak = int(median(peaks) + 0.5);
+  row.par = int(std::lround(median(finals)));
+  row.peak = int(std::lround(median(peaks)));
   std::sort(row.lostSeeds.begin(), row.lostSeeds.end());
   std::sort(row.idleWonSeeds.begin(), row.idleWonSeeds.end());
   return row;

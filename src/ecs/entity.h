@@ -52,8 +52,8 @@ class Entity {
   void addComponent(int index, std::unique_ptr<IComponent> component);
   // A flag: a pooled instance, or the context's shared one (which no entity owns).
   void addFlag(int index);
-  // Adds when absent; otherwise swaps in `component` and pools the old one.
-  void replaceComponent(int index, std::unique_ptr<IComponent> component);
+  // Adds when absent; otherwise swaps in `owned` and pools the old one.
+  void replaceComponent(int index, std::unique_ptr<IComponent> owned);
   void removeComponent(int index);
   void removeAllComponents();
 

@@ -84,8 +84,9 @@ TEST_F(SqlitePrefsTest, ADamagedFileIsSetAsideAndAFreshStoreStarts) {
     const char* name;
     std::function<std::string(std::string)> apply;
   } damages[] = {
-      {"not a database", [](std::string) { return std::string("hello, this is not SQLite"); }},
-      {"truncated", [](std::string b) { return b.substr(0, b.size() / 2); }},
+      {"not a database",
+       [](const std::string&) { return std::string("hello, this is not SQLite"); }},
+      {"truncated", [](const std::string& b) { return b.substr(0, b.size() / 2); }},
       {"garbled pages",
        [](std::string b) {
          for (size_t i = 4096 + 50; i < b.size(); i += 4096)

@@ -42,7 +42,7 @@ void dirty(Runtime& runtime) {
   for (int i = 0; i < 3; ++i) runtime.frame(1.0f / 60.0f);
 }
 
-void expectFresh(Runtime& runtime, std::vector<float> expectedDraws) {
+void expectFresh(Runtime& runtime, const std::vector<float>& expectedDraws) {
   EXPECT_EQ(&Runtime::current(), &runtime);
   EXPECT_EQ(Time::frameCount(), 0);
   EXPECT_EQ(Time::time(), 0);

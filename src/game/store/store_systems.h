@@ -140,7 +140,7 @@ class UnlockRandomStoreItemVisualSystem : public ecs::IExecuteSystem {
  private:
   void begin(GameEntity* target);
   void highlight(GameEntity* item);
-  GameEntity* hopAt(int hopsToGo) const;
+  GameEntity* hopAt(int k) const;
   void finish();
   bool storeClosing() const;
 
