@@ -103,6 +103,7 @@ IComponent* ContextBase::createFreshComponent(int index) {
 
 void ContextBase::recycle(int index, IComponent* component) {
   if (!component || component == sharedFlags_[index].get()) return;
+  component->releaseOwned();
   pools_[index].emplace_back(component);
 }
 
