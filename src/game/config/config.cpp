@@ -64,8 +64,9 @@ template <>
 struct JsonFields<AdsSettings> {
   static constexpr auto fields = std::make_tuple(
       jsonField("LevelCompleteMoneyReward", &AdsSettings::LevelCompleteMoneyReward),
-      jsonField("LeveleCompleteRewardMultiply", &AdsSettings::LeveleCompleteRewardMultiply),
-      jsonField("StoreMoneyReward", &AdsSettings::StoreMoneyReward));
+      // A multiplier below 1 or a negative sum would take money away.
+      jsonField("LeveleCompleteRewardMultiply", &AdsSettings::LeveleCompleteRewardMultiply, 1, 1e9),
+      jsonField("StoreMoneyReward", &AdsSettings::StoreMoneyReward, 0, 1e9));
 };
 template <>
 struct JsonFields<AudioSettings> {
