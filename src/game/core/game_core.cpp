@@ -3,6 +3,8 @@
 #include "engine/component_type.h"
 #include "engine/object.h"
 #include "engine/time.h"
+#include "game/ads/ad_reward_systems.h"
+#include "game/ads/advertisement_systems.h"
 #include "game/config/config.h"
 #include "game/core/startup_systems.h"
 #include "game/data/data_storage_systems.h"
@@ -19,14 +21,20 @@ ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeStaticUiElementSystem>(contexts);
   add<PlayerDataLoadFailedSystem>(contexts);
   add<PlayerDataLoadCompleteSystem>(contexts);
+  add<AdsInitializeRewardGameSystem>(contexts);
 }
 
 GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<DataStorageGroupSystems>(contexts);
   add<EditorInputSystem>(contexts);
   add<InputGroupSystems>(contexts);
+  // After the ad buttons and before the game loop, so that a rewarded result reaches the
+  // transition listeners in the frame of the tap.
+  add<ads::AdvertisementsGroupSystems>(contexts);
   add<ApplicationStartGroupSystems>(contexts);
   add<GameLoopGroupSystems>(contexts);
+  // After the level load: a new level attempt offers the revival again.
+  add<AdsRevivalOfferResetSystem>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
   add<GameEventSystems>(contexts);
