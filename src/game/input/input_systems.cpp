@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene.h"
+#include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
 #include "game/input/ui_button.h"
 
@@ -104,7 +105,11 @@ InputGroupSystems::InputGroupSystems(Contexts& contexts) {
   add<StartGameButtonListenerSystem>(contexts);
   add<RestartGameButtonListenerSystem>(contexts);
   add<CompleteGameButtonListenerSystem>(contexts);
-  // The ad and store button listeners take their places here when those are built.
+  add<AdsGetRewardCompleteLevelButtonListenerSystem>(contexts);
+  add<AdsGetMoneyRewardAtStoreButtonListenerSystem>(contexts);
+  add<AdsGetPremiumStoreRandomItemButtonListenerSystem>(contexts);
+  add<AdsGetRevivalLevelRewardButtonListenerSystem>(contexts);
+  // The store's button listener takes its place here when the store is built.
   add<InputCleanupSystems>(contexts);
   add<InputEventSystems>(contexts);
 }

@@ -38,6 +38,7 @@ void ScoreCounter::Update() {
   if (!isFinish) show();
   // The time-scale test makes the defeat happen once; a level load restores the scale.
   if (score <= 0 && engine::Time::timeScale() > 0) {
+    timeScaleBeforeDefeat = engine::Time::timeScale();
     engine::Time::setTimeScale(LevelTimeScale::kDefeat);
     level::appState("ScoreCounter").transitionDefeat(true);
   }

@@ -6,6 +6,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "game/ads/ad_reward_views.h"
 
 namespace game {
 
@@ -96,6 +97,8 @@ void InitializeStaticUiElementSystem::initialize() {
     } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
       game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
       game.currentGameLevelEntity()->AddMoneyRewardListener(v);
+    } else {
+      linkAdRewardView(element, contexts_);
     }
   }
 }
