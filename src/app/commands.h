@@ -16,9 +16,11 @@ struct PlayOptions {
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame
   uint32_t seed = 12345;
-  std::string dataDir;  // empty: the user's data directory
-  std::string logFile;  // JSON lines, one per log message
-  bool quiet = false;   // no log on the terminal
+  std::string dataDir;      // empty: the user's data directory
+  std::string logFile;      // JSON lines, one per log message
+  bool quiet = false;       // no log on the terminal
+  bool adsFail = false;     // the ad service whose loads and rewarded shows fail
+  bool adsRewards = false;  // the autopilot takes x3 rewards and revivals
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

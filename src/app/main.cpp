@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "app/commands.h"
 
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
                  "Where the saved data lives (default $XDG_DATA_HOME/panroll)");
   cli.add_option("--log-file", play.logFile, "Write every log message as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  std::string ads = "placeholder";
+  cli.add_option("--ads", ads,
+                 "Ad service: placeholder (every ad succeeds, the default) or fail (banner and "
+                 "interstitial loads fail, rewarded shows pay nothing)")
+      ->check(CLI::IsMember({"placeholder", "fail"}));
+  cli.add_flag("--ads-rewards", play.adsRewards,
+               "Autopilot: take the x3 reward on every second victory and revive once after a "
+               "defeat");
 
   app::ValidateOptions validate;
   auto* validateCommand = cli.add_subcommand(
@@ -70,6 +79,9 @@ int main(int argc, char** argv) {
   try {
     if (*validateCommand) return app::validateLevels(validate);
     if (*framesOption) play.frames = frames;
+    play.adsFail = ads == "fail";
+    if (play.adsRewards && !play.autopilot)
+      throw std::runtime_error("--ads-rewards needs --autopilot");
     if (*levelsOption) play.playLevels = playLevels;
 
     const bool headlessOnly =

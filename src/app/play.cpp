@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time.h"
+#include "game/ads/google_ad_mob_service.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
@@ -105,6 +106,8 @@ int playHeadless(const PlayOptions& options) {
   game::SessionOptions so;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
+  so.adsRewards = options.adsRewards;
+  so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -149,6 +152,8 @@ int playDemo(const PlayOptions& options) {
   game::SessionOptions so;
   so.seed = options.seed;
   so.autopilot = true;
+  so.adsRewards = options.adsRewards;
+  so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
   session.start();  // start-up loads level 1 whatever the saved progress says
 
@@ -182,6 +187,8 @@ int playWindow(const PlayOptions& options) {
   engine::RuntimeOptions ro;
   ro.seed = options.seed;
   engine::Runtime runtime(ro);
+  game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
+                                        : game::AdServiceKind::Placeholder);
   game::installGameModules(runtime);
   engine::sdl::BackendOptions bo;
   if (options.frames) bo.window.vsync = false;
@@ -189,7 +196,11 @@ int playWindow(const PlayOptions& options) {
   backend.attach(runtime);
   runtime.loadScene(0);
   std::unique_ptr<game::Autopilot> autopilot;
-  if (options.autopilot) autopilot = std::make_unique<game::Autopilot>();
+  if (options.autopilot) {
+    game::Autopilot::Options ao;
+    ao.adsRewards = options.adsRewards;
+    autopilot = std::make_unique<game::Autopilot>(ao);
+  }
 
   const int64_t frames = options.frames.value_or(0);
   auto last = std::chrono::steady_clock::now();

@@ -31,10 +31,18 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.record = options_.record;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
-  if (options_.autopilot) autopilot_ = std::make_unique<Autopilot>();
+  selectAdService(options_.ads);
+  if (options_.autopilot) {
+    Autopilot::Options ao;
+    ao.adsRewards = options_.adsRewards;
+    autopilot_ = std::make_unique<Autopilot>(ao);
+  }
 }
 
-GameSession::~GameSession() = default;
+GameSession::~GameSession() {
+  runner_.reset();
+  selectAdService(AdServiceKind::Placeholder);
+}
 
 void GameSession::start() {
   runtime().input().setScreenSize(kScreenWidth, kScreenHeight);

@@ -11,6 +11,7 @@
 
 #include "engine/backend/headless/headless.h"
 #include "engine/input/recording.h"
+#include "game/ads/google_ad_mob_service.h"
 
 namespace game {
 
@@ -36,8 +37,10 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
-  const engine::InputRecording* input = nullptr;  // replayed frame by frame
-  engine::InputRecording* record = nullptr;       // what was fed, autopilot included
+  const engine::InputRecording* input = nullptr;   // replayed frame by frame
+  engine::InputRecording* record = nullptr;        // what was fed, autopilot included
+  AdServiceKind ads = AdServiceKind::Placeholder;  // the ad service the game makes
+  bool adsRewards = false;                         // the autopilot takes x3 rewards and revivals
 };
 
 // Installs the modules a game run needs on a runtime: physics (set up by the project's
