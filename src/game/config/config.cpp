@@ -83,9 +83,10 @@ struct JsonFields<AudioSettings> {
 template <>
 struct JsonFields<IdentifiersSet> {
   static constexpr auto fields =
-      std::make_tuple(jsonField("banner", &IdentifiersSet::banner),
-                      jsonField("interstitial", &IdentifiersSet::interstitial),
-                      jsonField("rewarded", &IdentifiersSet::rewarded));
+      // A missing identifier counts as empty: the set is then not filled.
+      std::make_tuple(jsonField("banner", &IdentifiersSet::banner, false),
+                      jsonField("interstitial", &IdentifiersSet::interstitial, false),
+                      jsonField("rewarded", &IdentifiersSet::rewarded, false));
 };
 template <>
 struct JsonFields<GoogleAdMobSettings> {
