@@ -21,7 +21,9 @@ struct Mover : Script {
   }
   void Update() override { transform().translate({Time::deltaTime() * speed, 0, 0}); }
 };
-ENGINE_COMPONENT(Mover, ENGINE_FIELD(target), ENGINE_FIELD(speed));
+void registerBenchTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Mover, ENGINE_FIELD(target), ENGINE_FIELD(speed));
+}
 
 struct BenchAssets {
   std::filesystem::path root;
@@ -38,6 +40,7 @@ struct BenchAssets {
 };
 
 std::unique_ptr<Runtime> makeRuntime(const BenchAssets& assets) {
+  ComponentRegistry::instance().include(&registerBenchTypes);
   RuntimeOptions options;
   options.assetsRoot = assets.root;
   options.settings = ProjectSettings{};

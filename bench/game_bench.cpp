@@ -39,7 +39,6 @@ engine::RigidBody& makeTray(engine::Scene& scene) {
 }
 
 void BM_GameFrameWith1000Balls(benchmark::State& state) {
-  engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
   game::GameSession session;
   session.start();
   session.step();

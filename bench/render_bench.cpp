@@ -16,10 +16,10 @@
 
 #include "engine/backend/sdl/window.h"
 #include "engine/render/components.h"
-#include "engine/render/modules.h"
 #include "engine/render/render_module.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/setup/modules.h"
 #include "engine/ui/ui.h"
 
 namespace {

@@ -4,6 +4,7 @@
 Each icon is a list of filled shapes, sampled 4x4 per pixel for smooth edges. The output
 in assets/icons is committed; rerun this only after changing a shape.
 """
+import argparse
 import math
 import os
 import struct
@@ -134,10 +135,13 @@ def write_png(path, raw):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
+    parser = argparse.ArgumentParser(description="Draws the UI icons.")
+    parser.add_argument("--out", default=OUT, help="folder to write into (default: assets/icons)")
+    out = parser.parse_args().out
+    os.makedirs(out, exist_ok=True)
     for name, shapes in ICONS.items():
-        write_png(os.path.join(OUT, name + ".png"), render(shapes))
-    print("gen_icons: wrote %d icons to %s" % (len(ICONS), os.path.normpath(OUT)))
+        write_png(os.path.join(out, name + ".png"), render(shapes))
+    print("gen_icons: wrote %d icons to %s" % (len(ICONS), os.path.normpath(out)))
 
 
 if __name__ == "__main__":

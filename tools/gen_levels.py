@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the level files and the level list: tools/gen_levels.py (no arguments)."""
-import json, math, os
+"""Writes the level files and the level list: tools/gen_levels.py [--out ASSETS_DIR].
+
+With no arguments it rewrites assets/levels/level*.json and assets/config/level_storage.json;
+--out writes the same files under another folder (the regeneration test compares them).
+"""
+import argparse, json, math, os
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 LANE = 4.0
 def P(prefab, name, pos, **kw):
@@ -11,7 +15,7 @@ def P(prefab, name, pos, **kw):
 def camera_overrides():
     return {"Main/GameObject": {"position": [7, 3, -34], "rotation": [4, 0, 0]},
             "Input/GameObject": {"position": [7, 3, -34], "rotation": [4, 0, 0]},
-            "Final/GameObject": {"position": [4, 6, -26], "rotation": [12, -8, 0]}}
+            "FinalDolly/Final/GameObject": {"position": [4, 6, -26], "rotation": [12, -8, 0]}}
 
 class Level:
     def __init__(self, name, speed=6.0, pipe=None):
@@ -77,8 +81,8 @@ class Level:
                       overrides={"SphereCollider": {"material": "levels/materials/launch_pad.json"}}))
         kids.append({"prefab": "prefabs/camera_rig.json", "name": "CameraRig", "overrides": camera_overrides()})
         cam = {"name": "Cameras", "components": [{"type": "ChangeCamera", "stopPoint": "World/FinalStop",
-               "main": "CameraRig/Main", "input": "CameraRig/Input", "final": "CameraRig/Final",
-               "animator": None, "mainCamera": "CameraRig"}]}
+               "main": "CameraRig/Main", "input": "CameraRig/Input", "final": "CameraRig/FinalDolly/Final",
+               "animator": "CameraRig/FinalDolly", "mainCamera": "CameraRig"}]}
         kids.append(cam)
         width = 400
         kids.append(P("prefabs/removal_zone.json", "Catcher", ((self.pipe or 0)/2, -40),
@@ -194,6 +198,11 @@ def level13():
     l.gate(50, 0, 3); l.blocks(75, 0); l.gate(75, -1, 3); l.wall(100, -1, 10); l.gate(100, 0, 2)
     l.zone(125, 0); l.gate(125, 1, 2); return l, 155, 1
 
+parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+parser.add_argument("--out", default=ASSETS, help="assets folder to write into (default: the repository's)")
+ASSETS = parser.parse_args().out
+os.makedirs(os.path.join(ASSETS, "levels"), exist_ok=True)
+os.makedirs(os.path.join(ASSETS, "config"), exist_ok=True)
 for i, f in enumerate([level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]):
     r = f(); l, L = r[0], r[1]; fl = r[2] if len(r) > 2 else 0
     root = l.build(L, fl)

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Makes the game's small sound clips with sox. The output is committed, so run it only
-# after changing a recipe. All clips: 22050 Hz, 16-bit, mono (the mixer resamples).
+# Makes the game's small sound clips with sox: tools/gen_sounds.sh [--out DIR]. The output
+# is committed, so run it only after changing a recipe. All clips: 22050 Hz, 16-bit, mono
+# (the mixer resamples). sox runs in repeatable mode (-R): its dither and noise are seeded,
+# so every run writes the same bytes.
 set -euo pipefail
 out="$(cd "$(dirname "$0")/.." && pwd)/assets/sounds"
+if [ "${1:-}" = "--out" ] && [ -n "${2:-}" ]; then
+  out="$2"
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [--out DIR]" >&2
+  exit 2
+fi
 mkdir -p "$out"
+sox() { command sox -R "$@"; }
 fmt=(-r 22050 -b 16 -c 1)
 
 # Short percussive clicks and pops.

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "app/commands.h"
+#include "game/core/game_types.h"
 
 int main(int argc, char** argv) {
+  game::registerGameTypes();
   CLI::App cli{
       "panroll: drag the pan up and down, roll the balls through the gates, keep at least one "
       "alive to the finish.\n"

@@ -50,6 +50,7 @@ class JsonLogFile {
 struct Environment {
   std::unique_ptr<engine::TerminalPrinter> printer;
   std::unique_ptr<JsonLogFile> logFile;
+  std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
@@ -60,7 +61,7 @@ struct Environment {
     std::filesystem::create_directories(dir, ec);
     if (ec)
       throw std::runtime_error("--data-dir: cannot create " + dir.string() + ": " + ec.message());
-    engine::Prefs::install(std::make_unique<engine::SqlitePreferenceStore>(dir));
+    prefs = std::make_shared<engine::SqlitePreferenceStore>(dir);
   }
 };
 
@@ -104,6 +105,7 @@ int playHeadless(const PlayOptions& options) {
   engine::InputRecording replay;
   engine::InputRecording recording;
   game::SessionOptions so;
+  so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
   so.adsRewards = options.adsRewards;
@@ -150,6 +152,7 @@ int playDemo(const PlayOptions& options) {
   Environment env(quiet);
   std::printf("panroll: no display, playing the headless demo (level 1 by the autopilot)\n");
   game::SessionOptions so;
+  so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = true;
   so.adsRewards = options.adsRewards;
@@ -185,6 +188,7 @@ int playWindow(const PlayOptions& options) {
 #ifdef PANROLL_HAS_SDL
   Environment env(options);
   engine::RuntimeOptions ro;
+  ro.prefs = env.prefs;
   ro.seed = options.seed;
   engine::Runtime runtime(ro);
   game::selectAdService(options.adsFail ? game::AdServiceKind::Fail

@@ -42,7 +42,6 @@ struct Row {
 };
 
 Row playOne(int index, const ValidateOptions& options) {
-  engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
   game::SessionOptions so;
   so.seed = options.seed;
   so.autopilot = true;

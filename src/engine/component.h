@@ -26,6 +26,7 @@ namespace engine {
 class GameObject;
 class Transform;
 class ComponentType;
+class ComponentRegistry;
 
 class Component : public Object {
  public:

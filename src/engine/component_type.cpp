@@ -1,5 +1,6 @@
 #include "engine/component_type.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -212,6 +213,12 @@ Json ComponentType::defaults() const {
 ComponentRegistry& ComponentRegistry::instance() {
   static ComponentRegistry registry;
   return registry;
+}
+
+void ComponentRegistry::include(TypeRegistration registration) {
+  if (std::find(included_.begin(), included_.end(), registration) != included_.end()) return;
+  included_.push_back(registration);
+  registration(*this);
 }
 
 const ComponentType& ComponentRegistry::add(std::unique_ptr<ComponentType> type) {

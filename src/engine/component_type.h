@@ -9,12 +9,17 @@
 //     engine::Handle<TextLabel> textCount;  // object reference (by path in the same file)
 //     int multiplyCount = 0;                // the member initialiser is the default
 //   };
-//   ENGINE_COMPONENT(Gate, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
-//                    ENGINE_FIELD(multiplyCount));
+//   void registerGateTypes(engine::ComponentRegistry& registry) {  // in gate.cpp
+//     ENGINE_COMPONENT(registry, Gate, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
+//                      ENGINE_FIELD(multiplyCount));
+//   }
 //
-// Use the macro inside the type's namespace, in a .cpp of a library that is linked whole
-// (the engine library is shared for this reason). ENGINE_COMPONENT_AS gives another name;
-// ENGINE_COMPONENT_EXTENDS(Type, Base, ...) inherits Base's fields (listed first).
+// Registration is explicit: each file's registerXxxTypes() is called from the library's one
+// central function (registerEngineTypes() in engine/setup, registerGameTypes() in game/core)
+// through ComponentRegistry::include, which runs it once per process. Nothing registers
+// itself at static initialisation, so a static link or WebAssembly drops nothing.
+// ENGINE_COMPONENT_AS gives another name; ENGINE_COMPONENT_EXTENDS(registry, Type, Base, ...)
+// inherits Base's fields (listed first).
 // Enums are named once with ENGINE_ENUM(Type, "First", "Second", ...) (value i is the
 // i-th name) and load from either the name or the number.
 //
@@ -283,6 +288,8 @@ FieldInfo makeField(const char* name, T C::*member) {
                    }};
 }
 
+class ComponentRegistry;
+
 class ComponentType {
  public:
   const std::string& name() const { return name_; }
@@ -310,9 +317,17 @@ class ComponentType {
   mutable bool fieldsResolved_ = false;
 };
 
+// Fills a registry with the types of one source file.
+using TypeRegistration = void (*)(ComponentRegistry& registry);
+
+// Every component type of the process: type information only, no runtime state, so one
+// registry serves every runtime (as a reflection table does).
 class ComponentRegistry {
  public:
   static ComponentRegistry& instance();
+
+  // Runs `registration` unless it already ran on this registry.
+  void include(TypeRegistration registration);
 
   // Throws std::logic_error when the name or the C++ type is registered twice.
   template <class T>
@@ -342,6 +357,7 @@ class ComponentRegistry {
   const ComponentType& add(std::unique_ptr<ComponentType> type);
   std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
   std::map<std::type_index, const ComponentType*> byType_;
+  std::vector<TypeRegistration> included_;
 };
 
 template <class T>
@@ -356,23 +372,18 @@ Json FieldCodec<Handle<T>>::write(const Handle<T>& v) {
 
 }  // namespace engine
 
-#define ENGINE_PP_CAT2(a, b) a##b
-#define ENGINE_PP_CAT(a, b) ENGINE_PP_CAT2(a, b)
+#define ENGINE_COMPONENT_DEFINE(registry, Type, Name, Base, ...) \
+  (registry).define<Type>(Name, Base, [] {                       \
+    using Self [[maybe_unused]] = Type;                          \
+    return std::vector<::engine::FieldInfo>{__VA_ARGS__};        \
+  }())
 
-#define ENGINE_COMPONENT_DEFINE(Type, Name, Base, ...)                                       \
-  [[maybe_unused]] static const ::engine::ComponentType& ENGINE_PP_CAT(engineComponentType_, \
-                                                                       __COUNTER__) =        \
-      ::engine::ComponentRegistry::instance().define<Type>(Name, Base, [] {                  \
-        using Self [[maybe_unused]] = Type;                                                  \
-        return std::vector<::engine::FieldInfo>{__VA_ARGS__};                                \
-      }())
-
-#define ENGINE_COMPONENT(Type, ...) \
-  ENGINE_COMPONENT_DEFINE(Type, #Type, std::nullopt __VA_OPT__(, ) __VA_ARGS__)
-#define ENGINE_COMPONENT_AS(Type, Name, ...) \
-  ENGINE_COMPONENT_DEFINE(Type, Name, std::nullopt __VA_OPT__(, ) __VA_ARGS__)
-#define ENGINE_COMPONENT_EXTENDS(Type, Base, ...) \
-  ENGINE_COMPONENT_DEFINE(Type, #Type,            \
+#define ENGINE_COMPONENT(registry, Type, ...) \
+  ENGINE_COMPONENT_DEFINE(registry, Type, #Type, std::nullopt __VA_OPT__(, ) __VA_ARGS__)
+#define ENGINE_COMPONENT_AS(registry, Type, Name, ...) \
+  ENGINE_COMPONENT_DEFINE(registry, Type, Name, std::nullopt __VA_OPT__(, ) __VA_ARGS__)
+#define ENGINE_COMPONENT_EXTENDS(registry, Type, Base, ...) \
+  ENGINE_COMPONENT_DEFINE(registry, Type, #Type,            \
                           std::optional<std::type_index>(typeid(Base)) __VA_OPT__(, ) __VA_ARGS__)
 #define ENGINE_FIELD(member) ::engine::makeField(#member, &Self::member)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "ecs/entity.h"
 #include "engine/component_type.h"
 #include "engine/hooks.h"
 #include "engine/routine.h"
@@ -10,13 +11,6 @@
 #include "engine/script.h"
 
 namespace engine {
-
-namespace {
-GameObject::EntityLinkHooks& linkHooks() {
-  static GameObject::EntityLinkHooks hooks;
-  return hooks;
-}
-}  // namespace
 
 // --- Component ------------------------------------------------------------------------------
 
@@ -149,18 +143,14 @@ void GameObject::linkEntity(ecs::Entity* entity) {
   if (entity_)
     throw std::logic_error("object \"" + path() + "\" is already linked to another entity");
   entity_ = entity;
-  if (entity_ && linkHooks().retain) linkHooks().retain(entity_, this);
+  if (entity_) entity_->retain(this);
 }
 
 void GameObject::unlinkEntity() {
   if (!entity_) return;
   ecs::Entity* e = entity_;
   entity_ = nullptr;
-  if (linkHooks().release) linkHooks().release(e, this);
-}
-
-void GameObject::setEntityLinkHooks(EntityLinkHooks hooks) {
-  linkHooks() = hooks;
+  e->release(this);
 }
 
 }  // namespace engine

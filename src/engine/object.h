@@ -95,18 +95,12 @@ class GameObject final : public Object {
   // All components, the transform first, in the order they were added.
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-  // The ECS entity this object stands for, if any. Linking holds the entity through the
-  // installed hooks; destroying the object unlinks it.
+  // The ECS entity this object stands for, if any. A linked object holds its entity like
+  // any other owner (ecs::Entity::retain); destroying the object unlinks it.
   ecs::Entity* entity() const { return entity_; }
   // Throws std::logic_error when the object is already linked to another entity.
   void linkEntity(ecs::Entity* entity);
   void unlinkEntity();
-  struct EntityLinkHooks {
-    void (*retain)(ecs::Entity* entity, const void* owner) = nullptr;
-    void (*release)(ecs::Entity* entity, const void* owner) = nullptr;
-  };
-  // The game layer tells the engine how to hold and release its entities.
-  static void setEntityLinkHooks(EntityLinkHooks hooks);
 
  private:
   friend class Scene;

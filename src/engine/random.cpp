@@ -4,28 +4,16 @@
 
 namespace engine {
 
-namespace {
-struct RandomState {
-  std::mt19937 generator{12345u};
-  uint32_t seed = 12345u;
-};
-RandomState& state() {
-  static RandomState s;
-  return s;
-}
-}  // namespace
-
 std::mt19937& Random::generator() {
-  return state().generator;
+  return RandomState::current().generator;
 }
 
 void Random::InitState(uint32_t seed) {
-  state().seed = seed;
-  state().generator.seed(seed);
+  RandomState::current().initState(seed);
 }
 
 uint32_t Random::seed() {
-  return state().seed;
+  return RandomState::current().seed;
 }
 
 // Distributions are written out rather than taken from <random>, whose algorithms differ

@@ -1,10 +1,23 @@
 #pragma once
-// The game's random source: one seeded generator for the whole run, so a headless run with
-// the same seed and the same input replays exactly. The runtime seeds it when it starts.
+// The game's random source: one seeded generator per runtime, so a headless run with the
+// same seed and the same input replays exactly. The runtime seeds it when it starts; Random
+// draws from the current runtime's.
 #include <cstdint>
 #include <random>
 
 namespace engine {
+
+// The state behind Random; the runtime owns it.
+struct RandomState {
+  std::mt19937 generator{12345u};
+  uint32_t seed = 12345u;
+
+  static RandomState& current();  // the current runtime's (see Runtime::current)
+  void initState(uint32_t seedValue) {
+    seed = seedValue;
+    generator.seed(seedValue);
+  }
+};
 
 class Random {
  public:

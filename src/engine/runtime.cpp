@@ -17,11 +17,38 @@
 
 namespace engine {
 
-namespace {
-Runtime*& currentRuntime() {
-  static Runtime* runtime = nullptr;
-  return runtime;
+namespace detail {
+Runtime* currentRuntime = nullptr;
+
+void throwNoRuntime() {
+  throw std::logic_error("no engine runtime is running");
 }
+}  // namespace detail
+
+size_t nextTypeSlot() {
+  static size_t next = 0;
+  return next++;
+}
+
+// --- the state behind the static facades: the current runtime's ---------------------------
+
+TimeState& TimeState::current() {
+  return Runtime::current().time();
+}
+InputState& InputState::current() {
+  return Runtime::current().input();
+}
+RandomState& RandomState::current() {
+  return Runtime::current().random();
+}
+PreferenceStore& Prefs::store() {
+  return Runtime::current().prefs();
+}
+void Prefs::install(std::shared_ptr<PreferenceStore> store) {
+  Runtime::current().setPrefs(std::move(store));
+}
+
+namespace {
 // Sums of float frame times land a hair below a whole number of steps; do not lose one.
 constexpr double kStepSlack = 1e-6;
 }  // namespace
@@ -75,11 +102,11 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   settings_ = options_.settings ? *options_.settings : ProjectSettings::load(*resources_);
   routines_ = std::make_unique<RoutineScheduler>();
   scene_ = std::make_unique<Scene>(*resources_, *routines_);
-  TimeState::current().reset(settings_.fixedDeltaTime, settings_.maximumDeltaTime);
-  InputState::current().reset();
-  Random::InitState(options_.seed);
-  previous_ = currentRuntime();
-  currentRuntime() = this;
+  time_.reset(settings_.fixedDeltaTime, settings_.maximumDeltaTime);
+  random_.initState(options_.seed);
+  setPrefs(options_.prefs);
+  previous_ = detail::currentRuntime;
+  detail::currentRuntime = this;
 }
 
 Runtime::~Runtime() {
@@ -88,16 +115,23 @@ Runtime::~Runtime() {
   routines_->stopEverything();
   scene_.reset();
   modules_.clear();
-  if (currentRuntime() == this) currentRuntime() = previous_;
+  moduleCache_.clear();
+  states_.clear();
+  // Out of the chain of current runtimes, also when destroyed out of order.
+  if (detail::currentRuntime == this) {
+    detail::currentRuntime = previous_;
+  } else {
+    for (Runtime* r = detail::currentRuntime; r; r = r->previous_) {
+      if (r->previous_ == this) {
+        r->previous_ = previous_;
+        break;
+      }
+    }
+  }
 }
 
-Runtime& Runtime::current() {
-  if (!currentRuntime()) throw std::logic_error("no engine runtime is running");
-  return *currentRuntime();
-}
-
-Runtime* Runtime::currentOrNull() {
-  return currentRuntime();
+void Runtime::setPrefs(std::shared_ptr<PreferenceStore> store) {
+  prefs_ = store ? std::move(store) : std::make_shared<MemoryPreferenceStore>();
 }
 
 void Runtime::loadScene(int buildIndex) {
@@ -180,7 +214,7 @@ void Runtime::forEachModule(const char* hook, F&& call) {
 }
 
 void Runtime::fixedStep() {
-  TimeState& t = TimeState::current();
+  TimeState& t = time_;
   scene_->runPendingStarts();
   t.inFixedStep = true;
   const auto& scripts = scene_->scripts();
@@ -195,7 +229,7 @@ void Runtime::fixedStep() {
 }
 
 void Runtime::frame(float realDeltaSeconds) {
-  TimeState& t = TimeState::current();
+  TimeState& t = time_;
   if (!(realDeltaSeconds >= 0)) realDeltaSeconds = 0;
   t.frameCount += 1;
   t.unscaledDeltaTime = realDeltaSeconds;
@@ -204,7 +238,7 @@ void Runtime::frame(float realDeltaSeconds) {
   t.time += t.deltaTime;
 
   // 1. input
-  for (const InputEvent& e : InputState::current().beginFrame()) {
+  for (const InputEvent& e : input_.beginFrame()) {
     if (e.type == InputEvent::Type::Focus) setFocus(e.value);
     if (e.type == InputEvent::Type::Pause) setPaused(e.value);
   }

@@ -25,10 +25,13 @@
 
 #include "engine/input/input.h"
 #include "engine/prefab.h"
+#include "engine/prefs/prefs.h"
+#include "engine/random.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "engine/type_slot.h"
 
 namespace engine {
 
@@ -56,6 +59,8 @@ class StateHasher {
 class EngineModule {
  public:
   virtual ~EngineModule() = default;
+  // The runtime the module was added to (set before onInstall).
+  Runtime& runtime() const { return *runtime_; }
   virtual void onInstall(Runtime& runtime) {}
   virtual void onInput() {}
   virtual void onFixedStep(float dt) {}
@@ -66,6 +71,10 @@ class EngineModule {
   virtual void onSceneUnloading() {}  // before every object of the scene is destroyed
   virtual void onSceneLoaded() {}
   virtual void hashState(StateHasher& hasher) const {}
+
+ private:
+  friend class Runtime;
+  Runtime* runtime_ = nullptr;
 };
 
 // assets/project.json: {"scenes": [...], "time": {"fixedDeltaTime": .., "maximumDeltaTime": ..},
@@ -84,7 +93,17 @@ struct RuntimeOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   std::optional<ProjectSettings> settings;  // default: read assets/project.json if present
+  std::shared_ptr<PreferenceStore> prefs;   // default: a fresh store in memory
 };
+
+class Runtime;
+namespace detail {
+// The current runtime (see Runtime::current). One pointer for the whole engine, as a GUI
+// library keeps its current context: the static facades scripts call (Time, Input, Random,
+// Prefs, Camera::main, Scene::current, PhysicsModule::current) all read through it.
+extern Runtime* currentRuntime;
+[[noreturn]] void throwNoRuntime();
+}  // namespace detail
 
 class Runtime {
  public:
@@ -93,29 +112,62 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The runtime in use (the last one constructed and not yet destroyed).
-  static Runtime& current();
-  static Runtime* currentOrNull();
+  // The runtime in use: the last one constructed and not yet destroyed. Destroying it makes
+  // the one before it current again. Everything a running game has lives in the runtime
+  // (scene, time, input, random source, preference store, modules, per-run state), so two
+  // runtimes made one after the other share nothing. current() throws std::logic_error when
+  // no runtime exists.
+  static Runtime& current() {
+    if (!detail::currentRuntime) detail::throwNoRuntime();
+    return *detail::currentRuntime;
+  }
+  static Runtime* currentOrNull() { return detail::currentRuntime; }
 
   Resources& resources() { return *resources_; }
   Scene& scene() { return *scene_; }
   RoutineScheduler& routines() { return *routines_; }
-  InputState& input() { return InputState::current(); }
+  TimeState& time() { return time_; }
+  InputState& input() { return input_; }
+  RandomState& random() { return random_; }
+  PreferenceStore& prefs() { return *prefs_; }
+  // Null: a fresh store in memory.
+  void setPrefs(std::shared_ptr<PreferenceStore> store);
   const ProjectSettings& settings() const { return settings_; }
+  // In the order they were added.
+  const std::vector<std::unique_ptr<EngineModule>>& modules() const { return modules_; }
 
   template <class T, class... Args>
   T& addModule(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    ref.runtime_ = this;
     modules_.push_back(std::move(owned));
+    moduleCache_.clear();
     ref.onInstall(*this);
     return ref;
   }
+  // The first module of type T, or null; remembered per type after the first search.
   template <class T>
   T* module() const {
+    const size_t slot = typeSlot<T>();
+    if (slot < moduleCache_.size() && moduleCache_[slot].searched)
+      return static_cast<T*>(moduleCache_[slot].module);
+    T* found = nullptr;
     for (auto& m : modules_)
-      if (auto* t = dynamic_cast<T*>(m.get())) return t;
-    return nullptr;
+      if ((found = dynamic_cast<T*>(m.get()))) break;
+    if (slot >= moduleCache_.size()) moduleCache_.resize(slot + 1);
+    moduleCache_[slot] = {found, true};
+    return found;
+  }
+
+  // A value of type T that lives as long as this runtime, made on first use: state of a
+  // run that scripts or modules keep between frames (the game's open screen, ...).
+  template <class T>
+  T& state() {
+    const size_t slot = typeSlot<T>();
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    if (!states_[slot]) states_[slot] = std::make_shared<T>();
+    return *static_cast<T*>(states_[slot].get());
   }
 
   // Loads a scene now (start-up, tests). Throws AssetError for a bad scene file and
@@ -150,6 +202,16 @@ class Runtime {
 
   RuntimeOptions options_;
   ProjectSettings settings_;
+  TimeState time_;
+  InputState input_;
+  RandomState random_;
+  std::shared_ptr<PreferenceStore> prefs_;
+  std::vector<std::shared_ptr<void>> states_;  // by type slot
+  struct ModuleLookup {
+    EngineModule* module = nullptr;
+    bool searched = false;
+  };
+  mutable std::vector<ModuleLookup> moduleCache_;  // by type slot
   std::unique_ptr<Resources> resources_;
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Scene> scene_;

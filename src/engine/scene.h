@@ -10,9 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/active_list.h"
 #include "engine/object.h"
 #include "engine/prefab.h"
 #include "engine/script.h"
+#include "engine/type_slot.h"
 
 namespace engine {
 
@@ -84,6 +86,16 @@ class Scene {
   Resources& resources() const { return resources_; }
   RoutineScheduler& routines() const { return routines_; }
 
+  // This scene's active-and-enabled components of kind T (see active_list.h).
+  template <class T>
+  ActiveList<T>& activeList() {
+    const size_t slot = typeSlot<T>();
+    if (slot >= activeLists_.size()) activeLists_.resize(slot + 1);
+    auto& list = activeLists_[slot];
+    if (!list) list = std::make_unique<ActiveList<T>>();
+    return static_cast<ActiveList<T>&>(*list);
+  }
+
  private:
   friend class GameObject;
   friend class Component;
@@ -112,6 +124,7 @@ class Scene {
   uint64_t nextCreationIndex_ = 1;
   size_t doomedCount_ = 0;
   bool scriptsCompact_ = true;
+  std::vector<std::unique_ptr<ActiveListBase>> activeLists_;  // by type slot
 };
 
 // Shorthands for scripts.

@@ -5,11 +5,6 @@
 
 namespace engine {
 
-TimeState& TimeState::current() {
-  static TimeState state;
-  return state;
-}
-
 void TimeState::reset(float fixedStep, float maximumStep) {
   *this = TimeState{};
   fixedDeltaTime = fixedStep;

@@ -1,7 +1,7 @@
 #pragma once
 // Game time. A frame's deltaTime is the real frame time, capped at maximumDeltaTime, times
 // timeScale; inside FixedUpdate (and the physics step) deltaTime is fixedDeltaTime and
-// time() is the fixed-step clock. The runtime owns the clock and resets it when it starts.
+// time() is the fixed-step clock. Each runtime owns its clock; Time reads the current one's.
 #include <cstdint>
 
 namespace engine {
@@ -41,7 +41,7 @@ struct TimeState {
   int64_t frameCount = 0;
   bool inFixedStep = false;
 
-  static TimeState& current();
+  static TimeState& current();  // the current runtime's (see Runtime::current)
   void reset(float fixedStep, float maximumStep);
 };
 

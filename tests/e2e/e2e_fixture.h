@@ -22,8 +22,8 @@ struct Game {
   std::vector<engine::LogMessage> log;
   engine::Log::SubscriptionId logId = 0;
 
-  explicit Game(game::SessionOptions options = {}, bool freshStore = true) {
-    if (freshStore) engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
+  // Without a store in the options the game starts with a fresh one in memory.
+  explicit Game(game::SessionOptions options = {}) {
     game::RootConfig::Unload();
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m); });
@@ -51,7 +51,7 @@ struct Game {
   }
   template <class Screen>
   bool showing() const {
-    return dynamic_cast<const Screen*>(game::UIScreen::currentOpenScreen) != nullptr;
+    return dynamic_cast<const Screen*>(game::UIScreen::currentOpenScreen()) != nullptr;
   }
   std::string levelName() {
     auto* object = level().hasLevelObject() ? level().levelObject().value.get() : nullptr;

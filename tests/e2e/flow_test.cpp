@@ -105,3 +105,29 @@ TEST(Flow, ARecordedRunReplaysToTheSameStateAndOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// A second run in the same process starts as the first did: no open screen, no saved
+// record, the same replayed state.
+TEST(Flow, ASecondGameInTheSameProcessStartsFromNothing) {
+  engine::InputRecording recording;
+  uint64_t firstHash = 0;
+  {
+    game::SessionOptions o = withAutopilot();
+    o.record = &recording;
+    Game g(o);
+    g.frames(300);
+    EXPECT_NE(game::UIScreen::currentOpenScreen(), nullptr);
+    firstHash = g.session->runner().stateHash();
+  }
+  game::SessionOptions replay;
+  replay.input = &recording;
+  Game g(replay);
+  EXPECT_EQ(game::UIScreen::currentOpenScreen(), nullptr);
+  EXPECT_FALSE(engine::Prefs::HasKey("playerData"));
+  g.frames(300);
+  EXPECT_EQ(g.session->runner().stateHash(), firstHash);
+}
+
+}  // namespace

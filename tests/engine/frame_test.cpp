@@ -207,9 +207,12 @@ struct Reloader : Script {
     if (Time::frameCount() == 2) SceneManager::LoadScene(0);
   }
 };
-ENGINE_COMPONENT(Reloader);
+void registerFrameTestTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Reloader);
+}
 
 TEST(SceneReloadTest, LoadSceneRebuildsTheFirstSceneAtTheEndOfTheFrame) {
+  ComponentRegistry::instance().include(&registerFrameTestTypes);
   enginetest::TempAssets assets;
   assets.write("scenes/main.json",
                R"({"objects": [{"name": "driver", "components": [{"type": "Reloader"}]}]})");

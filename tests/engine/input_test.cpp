@@ -128,11 +128,14 @@ struct Wanderer : Script {
   }
   void FixedUpdate() override { transform().translate({0, 0, Random::Range(-0.1f, 0.1f)}); }
 };
-ENGINE_COMPONENT(Wanderer);
+void registerInputTestTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Wanderer);
+}
 
 class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ComponentRegistry::instance().include(&registerInputTestTypes);
     assets.write("scenes/play.json",
                  R"({"objects": [{"name": "wanderer", "components": [{"type": "Wanderer"}]}]})");
     script.drag(2, {100, 100}, {400, 900}, 20).press(5, KeyCode::B).press(30, KeyCode::B);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ecs/context.h"
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "support.h"
@@ -122,22 +123,21 @@ TEST(GameObjectTest, LayerMustBeAPhysicsLayer) {
   EXPECT_EQ(o.layer(), 17);
 }
 
-TEST(GameObjectTest, EntityLinkIsHeldAndReleasedThroughTheHooks) {
-  static int held = 0;
-  GameObject::setEntityLinkHooks(
-      {[](ecs::Entity*, const void*) { ++held; }, [](ecs::Entity*, const void*) { --held; }});
-  {
-    enginetest::TestWorld world;
-    GameObject& o = world.scene().createObject("linked");
-    auto* fake = reinterpret_cast<ecs::Entity*>(&o);  // never dereferenced
-    o.linkEntity(fake);
-    EXPECT_EQ(held, 1);
-    EXPECT_THROW(o.linkEntity(reinterpret_cast<ecs::Entity*>(&world)), std::logic_error);
-    world.scene().destroy(o);
-    world.frames(1);
-    EXPECT_EQ(held, 0);
-  }
-  GameObject::setEntityLinkHooks({});
+struct LinkedEntity : ecs::Entity {};
+
+TEST(GameObjectTest, ALinkedObjectHoldsItsEntityUntilItIsDestroyed) {
+  ecs::Context<LinkedEntity> context(ecs::ContextInfo{"Objects", {}, {}, 0});
+  enginetest::TestWorld world;
+  GameObject& o = world.scene().createObject("linked");
+  ecs::Entity* entity = context.createEntity();
+  o.linkEntity(entity);
+  EXPECT_TRUE(entity->isOwnedBy(&o));
+  EXPECT_THROW(o.linkEntity(context.createEntity()), std::logic_error);
+  entity->destroy();  // still held by the object: not reused yet
+  EXPECT_EQ(context.reusableEntitiesCount(), 0u);
+  world.scene().destroy(o);
+  world.frames(1);
+  EXPECT_EQ(context.reusableEntitiesCount(), 1u);
 }
 
 }  // namespace

@@ -39,11 +39,14 @@ ENGINE_ENUM(Mode, "First", "Second");
 
 namespace {
 
-ENGINE_COMPONENT(TestLabel, ENGINE_FIELD(text));
-ENGINE_COMPONENT(TestGate, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(label), ENGINE_FIELD(target),
-                 ENGINE_FIELD(container), ENGINE_FIELD(multiplyCount), ENGINE_FIELD(power),
-                 ENGINE_FIELD(flag), ENGINE_FIELD(offset), ENGINE_FIELD(turn), ENGINE_FIELD(tint),
-                 ENGINE_FIELD(mode), ENGINE_FIELD(numbers), ENGINE_FIELD(levels));
+void registerPrefabTestTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, TestLabel, ENGINE_FIELD(text));
+  ENGINE_COMPONENT(registry, TestGate, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(label),
+                   ENGINE_FIELD(target), ENGINE_FIELD(container), ENGINE_FIELD(multiplyCount),
+                   ENGINE_FIELD(power), ENGINE_FIELD(flag), ENGINE_FIELD(offset),
+                   ENGINE_FIELD(turn), ENGINE_FIELD(tint), ENGINE_FIELD(mode),
+                   ENGINE_FIELD(numbers), ENGINE_FIELD(levels));
+}
 
 const char* kLabel = R"({"name": "Label", "components": [{"type": "TestLabel", "text": "hi"}]})";
 const char* kBall = R"({"name": "Ball", "layer": 6})";
@@ -59,6 +62,7 @@ const char* kGate = R"({
 class PrefabTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ComponentRegistry::instance().include(&registerPrefabTestTypes);
     world.assets.write("prefabs/label.json", kLabel);
     world.assets.write("prefabs/ball.json", kBall);
     world.assets.write("prefabs/gate.json", kGate);
@@ -158,7 +162,10 @@ struct ErrorCase {
   std::string file, objectPath, field, detail;
 };
 
-class LoaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class LoaderErrorTest : public ::testing::TestWithParam<ErrorCase> {
+ protected:
+  void SetUp() override { ComponentRegistry::instance().include(&registerPrefabTestTypes); }
+};
 
 TEST_P(LoaderErrorTest, NamesTheFileTheObjectAndTheField) {
   const ErrorCase& c = GetParam();

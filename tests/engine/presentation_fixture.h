@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine/object.h"
-#include "engine/render/modules.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
+#include "engine/setup/modules.h"
 
 namespace presentation_test {
 

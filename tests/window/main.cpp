@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/setup/engine_types.h"
 #include "window/window_fixture.h"
 
 // Under AddressSanitizer: Mesa's GL drivers leak from modules they unload again, which the
@@ -54,6 +55,7 @@ Rgba pixelAt(const std::vector<std::uint8_t>& rgba, int width, int x, int y) {
 }  // namespace window_test
 
 int main(int argc, char** argv) {
+  engine::registerEngineTypes();
   // Offscreen first: it needs no display and behaves the same everywhere.
   if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
   testing::InitGoogleTest(&argc, argv);

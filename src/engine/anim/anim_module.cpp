@@ -2,7 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/particles.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -10,18 +10,22 @@ namespace engine {
 void AnimationModule::onLateUpdate() {
   float dt = Time::deltaTime();
   // Copy: applying a clip may deactivate objects, and with them animators.
-  auto animators = ActiveList<Animator>::instance().items();
+  auto animators = runtime().scene().activeList<Animator>().items();
   for (Animator* a : animators) a->advance(dt);
-  advanceParticles(dt);
+  advanceParticles(runtime().scene(), dt);
 }
 
 void AnimationModule::hashState(StateHasher& hasher) const {
-  for (Animator* a : ActiveList<Animator>::instance().items()) {
+  for (Animator* a : runtime().scene().activeList<Animator>().items()) {
     hasher.add(a->currentState());
     hasher.add(a->normalizedTime());
   }
-  for (ParticleSystem* p : ActiveList<ParticleSystem>::instance().items())
+  for (ParticleSystem* p : runtime().scene().activeList<ParticleSystem>().items())
     hasher.add(p->particleCount());
+}
+
+void AnimationModule::appendTo(render::DrawList& list, int, int) {
+  appendParticles(runtime().scene(), list);
 }
 
 }  // namespace engine

@@ -8,11 +8,13 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 namespace engine {
 
-ENGINE_COMPONENT(Animator, ENGINE_FIELD(controller), ENGINE_FIELD(speed));
+void registerAnimatorTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Animator, ENGINE_FIELD(controller), ENGINE_FIELD(speed));
+}
 
 void Animator::onCreated() {
   if (!controller) return;
@@ -28,7 +30,7 @@ void Animator::ensureValues() const {
 }
 
 void Animator::onActiveChanged(bool active) {
-  ActiveList<Animator>::instance().set(this, active);
+  gameObject().scene().activeList<Animator>().set(this, active);
 }
 
 int Animator::parameter(const std::string& name, const char* what) const {

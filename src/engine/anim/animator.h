@@ -46,4 +46,7 @@ class Animator : public Component {
   float time_ = 0;  // seconds into the current state's clip
 };
 
+// Registers Animator (called by registerEngineTypes).
+void registerAnimatorTypes(ComponentRegistry& registry);
+
 }  // namespace engine

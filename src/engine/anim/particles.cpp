@@ -5,17 +5,19 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
 #include "engine/render/components.h"
+#include "engine/scene.h"
 
 namespace engine {
 
-ENGINE_COMPONENT(ParticleSystem, ENGINE_FIELD(playOnAwake), ENGINE_FIELD(looping),
-                 ENGINE_FIELD(duration), ENGINE_FIELD(burstCount), ENGINE_FIELD(rateOverTime),
-                 ENGINE_FIELD(startLifetime), ENGINE_FIELD(startSpeed), ENGINE_FIELD(startSize),
-                 ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
-                 ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
-                 ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh));
+void registerParticleTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, ParticleSystem, ENGINE_FIELD(playOnAwake), ENGINE_FIELD(looping),
+                   ENGINE_FIELD(duration), ENGINE_FIELD(burstCount), ENGINE_FIELD(rateOverTime),
+                   ENGINE_FIELD(startLifetime), ENGINE_FIELD(startSpeed), ENGINE_FIELD(startSize),
+                   ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
+                   ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
+                   ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh));
+}
 
 void ParticleSystem::onCreated() {
   // Seeded by the object's creation order: the same run makes the same sparks.
@@ -24,7 +26,7 @@ void ParticleSystem::onCreated() {
 }
 
 void ParticleSystem::onActiveChanged(bool active) {
-  ActiveList<ParticleSystem>::instance().set(this, active);
+  gameObject().scene().activeList<ParticleSystem>().set(this, active);
 }
 
 void ParticleSystem::play() {
@@ -104,14 +106,13 @@ void ParticleSystem::appendTo(render::DrawList& list) const {
   }
 }
 
-void appendParticles(render::DrawList& list) {
-  for (ParticleSystem* system : ActiveList<ParticleSystem>::instance().items())
-    system->appendTo(list);
+void appendParticles(Scene& scene, render::DrawList& list) {
+  for (ParticleSystem* system : scene.activeList<ParticleSystem>().items()) system->appendTo(list);
 }
 
-void advanceParticles(float dt) {
+void advanceParticles(Scene& scene, float dt) {
   // Copy: a system may be deactivated by what its owner does, never by advancing, but be safe.
-  auto systems = ActiveList<ParticleSystem>::instance().items();
+  auto systems = scene.activeList<ParticleSystem>().items();
   for (ParticleSystem* system : systems) system->advance(dt);
 }
 

@@ -62,9 +62,13 @@ class ParticleSystem : public Component {
   float emitDebt_ = 0;  // fractional particles owed by rateOverTime
 };
 
+class Scene;
 // Every live particle system's particles, one instanced batch per mesh.
-void appendParticles(render::DrawList& list);
+void appendParticles(Scene& scene, render::DrawList& list);
 // Advances every active particle system by dt.
-void advanceParticles(float dt);
+void advanceParticles(Scene& scene, float dt);
+
+// Registers ParticleSystem (called by registerEngineTypes).
+void registerParticleTypes(ComponentRegistry& registry);
 
 }  // namespace engine

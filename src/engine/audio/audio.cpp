@@ -4,20 +4,22 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 
 namespace engine {
 
-ENGINE_COMPONENT(AudioSource, ENGINE_FIELD(clip), ENGINE_FIELD(playOnAwake), ENGINE_FIELD(loop),
-                 ENGINE_FIELD(volume), ENGINE_FIELD(mute));
-ENGINE_COMPONENT(AudioListener, ENGINE_FIELD(volume));
+void registerAudioTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, AudioSource, ENGINE_FIELD(clip), ENGINE_FIELD(playOnAwake),
+                   ENGINE_FIELD(loop), ENGINE_FIELD(volume), ENGINE_FIELD(mute));
+  ENGINE_COMPONENT(registry, AudioListener, ENGINE_FIELD(volume));
+}
 
 namespace {
 audio::Mixer* mixer = nullptr;
 
-float listenerVolume() {
-  const auto& listeners = ActiveList<AudioListener>::instance().items();
+float listenerVolume(Scene& scene) {
+  const auto& listeners = scene.activeList<AudioListener>().items();
   return listeners.empty() ? 0.0f : listeners.front()->volume;
 }
 }  // namespace
@@ -34,7 +36,7 @@ void AudioSource::onCreated() {
 }
 
 void AudioSource::onActiveChanged(bool active) {
-  ActiveList<AudioSource>::instance().set(this, active);
+  gameObject().scene().activeList<AudioSource>().set(this, active);
   if (!active) stop();
 }
 
@@ -88,17 +90,17 @@ void AudioSource::syncOutput() {
 }
 
 void AudioListener::onActiveChanged(bool active) {
-  ActiveList<AudioListener>::instance().set(this, active);
+  gameObject().scene().activeList<AudioListener>().set(this, active);
 }
 
 void AudioModule::onLateUpdate() {
   double dt = Time::unscaledDeltaTime();
-  auto sources = ActiveList<AudioSource>::instance().items();
+  auto sources = runtime().scene().activeList<AudioSource>().items();
   for (AudioSource* s : sources) {
     s->advance(dt);
     s->syncOutput();
   }
-  if (mixer) mixer->setMasterVolume(listenerVolume());
+  if (mixer) mixer->setMasterVolume(listenerVolume(runtime().scene()));
 }
 
 void AudioModule::onSceneUnloading() {

@@ -67,4 +67,7 @@ class AudioModule : public EngineModule {
   void onSceneUnloading() override;
 };
 
+// Registers AudioSource and AudioListener (called by registerEngineTypes).
+void registerAudioTypes(ComponentRegistry& registry);
+
 }  // namespace engine

@@ -79,11 +79,6 @@ const char* inputEventTypeName(InputEvent::Type type) {
   return "?";
 }
 
-InputState& InputState::current() {
-  static InputState state;
-  return state;
-}
-
 void InputState::push(const InputEvent& event) {
   pending_.push_back(event);
 }

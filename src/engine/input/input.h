@@ -137,6 +137,7 @@ const char* inputEventTypeName(InputEvent::Type type);
 
 class InputState {
  public:
+  // The current runtime's (see Runtime::current; defined with it).
   static InputState& current();
 
   // --- backends: raw events for the next frame ---------------------------------------

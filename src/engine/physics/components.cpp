@@ -13,14 +13,17 @@ ENGINE_ENUM(engine::RigidbodyConstraint, "FreezePositionX", "FreezePositionY", "
 
 namespace engine {
 
-ENGINE_COMPONENT(RigidBody, ENGINE_FIELD(mass), ENGINE_FIELD(useGravity), ENGINE_FIELD(isKinematic),
-                 ENGINE_FIELD(constraints), ENGINE_FIELD(isReferenceFrame),
-                 ENGINE_FIELD(reportCollisions));
-ENGINE_COMPONENT(Collider, ENGINE_FIELD(isTrigger), ENGINE_FIELD(center), ENGINE_FIELD(material));
-ENGINE_COMPONENT_EXTENDS(BoxCollider, Collider, ENGINE_FIELD(size));
-ENGINE_COMPONENT_EXTENDS(SphereCollider, Collider, ENGINE_FIELD(radius));
-ENGINE_COMPONENT_EXTENDS(CapsuleCollider, Collider, ENGINE_FIELD(radius), ENGINE_FIELD(height),
-                         ENGINE_FIELD(direction));
+void registerPhysicsTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, RigidBody, ENGINE_FIELD(mass), ENGINE_FIELD(useGravity),
+                   ENGINE_FIELD(isKinematic), ENGINE_FIELD(constraints),
+                   ENGINE_FIELD(isReferenceFrame), ENGINE_FIELD(reportCollisions));
+  ENGINE_COMPONENT(registry, Collider, ENGINE_FIELD(isTrigger), ENGINE_FIELD(center),
+                   ENGINE_FIELD(material));
+  ENGINE_COMPONENT_EXTENDS(registry, BoxCollider, Collider, ENGINE_FIELD(size));
+  ENGINE_COMPONENT_EXTENDS(registry, SphereCollider, Collider, ENGINE_FIELD(radius));
+  ENGINE_COMPONENT_EXTENDS(registry, CapsuleCollider, Collider, ENGINE_FIELD(radius),
+                           ENGINE_FIELD(height), ENGINE_FIELD(direction));
+}
 
 std::shared_ptr<PhysicsMaterial> PhysicsMaterial::loadAsset(Resources& resources,
                                                             const std::string& path) {

@@ -134,4 +134,7 @@ class CapsuleCollider final : public Collider {
   Shape shape() const override;
 };
 
+// Registers the rigid body and the colliders (called by registerEngineTypes).
+void registerPhysicsTypes(ComponentRegistry& registry);
+
 }  // namespace engine

@@ -17,8 +17,6 @@ namespace engine {
 
 namespace {
 
-PhysicsModule* installed = nullptr;
-
 btVector3 toBt(Vector3 v) {
   return {v.x, v.y, v.z};
 }
@@ -98,12 +96,11 @@ PhysicsModule::PhysicsModule() : PhysicsModule(physics::Settings::tuned()) {
 PhysicsModule::PhysicsModule(const physics::Settings& settings)
     : settings_(settings), world_(std::make_unique<physics::World>(settings)) {}
 
-PhysicsModule::~PhysicsModule() {
-  if (installed == this) installed = previous_;
-}
+PhysicsModule::~PhysicsModule() = default;
 
 PhysicsModule* PhysicsModule::current() {
-  return installed;
+  Runtime* runtime = Runtime::currentOrNull();
+  return runtime ? runtime->module<PhysicsModule>() : nullptr;
 }
 
 physics::Settings PhysicsModule::settingsFrom(const Json& section) {
@@ -153,8 +150,6 @@ physics::Settings PhysicsModule::settingsFrom(const Json& section) {
 }
 
 void PhysicsModule::onInstall(Runtime& runtime) {
-  previous_ = installed;
-  installed = this;
   const Json& section = runtime.settings().section("physics");
   if (fromProject_ && !section.is_null()) {
     settings_ = settingsFrom(section);

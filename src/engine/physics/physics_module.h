@@ -48,7 +48,7 @@ class PhysicsModule final : public EngineModule {
   explicit PhysicsModule(const physics::Settings& settings);
   ~PhysicsModule() override;
 
-  // The module of the running runtime, or null when physics is not installed.
+  // The current runtime's module, or null when it has none (or there is no runtime).
   static PhysicsModule* current();
 
   // Reads the project's "physics" section; throws std::invalid_argument naming the field.
@@ -101,7 +101,6 @@ class PhysicsModule final : public EngineModule {
   Handle<RigidBody> reference_;                // set explicitly
   std::vector<Handle<RigidBody>> candidates_;  // marked isReferenceFrame, in creation order
   bool sorted_ = true;
-  PhysicsModule* previous_ = nullptr;
   bool fromProject_ = false;
 };
 

@@ -176,20 +176,4 @@ std::filesystem::path defaultDataDirectory() {
   return std::filesystem::current_path() / "panroll-data";
 }
 
-// ---- the installed store -----------------------------------------------------
-
-namespace {
-std::unique_ptr<PreferenceStore>& installedStore() {
-  static std::unique_ptr<PreferenceStore> store = std::make_unique<MemoryPreferenceStore>();
-  return store;
-}
-}  // namespace
-
-PreferenceStore& Prefs::store() {
-  return *installedStore();
-}
-void Prefs::install(std::unique_ptr<PreferenceStore> store) {
-  installedStore() = store ? std::move(store) : std::make_unique<MemoryPreferenceStore>();
-}
-
 }  // namespace engine

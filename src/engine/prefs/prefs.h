@@ -75,11 +75,13 @@ class SqlitePreferenceStore final : public PreferenceStore {
 // $XDG_DATA_HOME/panroll, or ~/.local/share/panroll.
 std::filesystem::path defaultDataDirectory();
 
-// The store the running game uses. Until one is installed, a memory store is used.
+// The store of the current runtime (see Runtime::current; defined with it). Each runtime
+// starts with its own store in memory unless RuntimeOptions::prefs gives one.
 class Prefs {
  public:
   static PreferenceStore& store();
-  static void install(std::unique_ptr<PreferenceStore> store);
+  // Replaces the current runtime's store (null: a fresh one in memory).
+  static void install(std::shared_ptr<PreferenceStore> store);
 
   static std::string GetString(std::string_view key) { return store().getString(key); }
   static void SetString(std::string_view key, std::string_view value) {

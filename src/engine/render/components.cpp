@@ -2,16 +2,20 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 namespace engine {
 
-ENGINE_COMPONENT(MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material), ENGINE_FIELD(color));
-ENGINE_COMPONENT(Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
-                 ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
-ENGINE_COMPONENT(TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color), ENGINE_FIELD(characterSize));
-ENGINE_COMPONENT(DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
-                 ENGINE_FIELD(ambient));
+void registerRenderTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, MeshRenderer, ENGINE_FIELD(mesh), ENGINE_FIELD(material),
+                   ENGINE_FIELD(color));
+  ENGINE_COMPONENT(registry, Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
+                   ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor));
+  ENGINE_COMPONENT(registry, TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color),
+                   ENGINE_FIELD(characterSize));
+  ENGINE_COMPONENT(registry, DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
+                   ENGINE_FIELD(ambient));
+}
 
 Color MeshRenderer::effectiveColor() const {
   Color base = material ? material->color : Color::white();
@@ -19,21 +23,21 @@ Color MeshRenderer::effectiveColor() const {
 }
 
 void MeshRenderer::onActiveChanged(bool active) {
-  ActiveList<MeshRenderer>::instance().set(this, active);
+  gameObject().scene().activeList<MeshRenderer>().set(this, active);
 }
 void Camera::onActiveChanged(bool active) {
-  ActiveList<Camera>::instance().set(this, active);
+  gameObject().scene().activeList<Camera>().set(this, active);
 }
 void TextLabel::onActiveChanged(bool active) {
-  ActiveList<TextLabel>::instance().set(this, active);
+  gameObject().scene().activeList<TextLabel>().set(this, active);
 }
 void DirectionalLight::onActiveChanged(bool active) {
-  ActiveList<DirectionalLight>::instance().set(this, active);
+  gameObject().scene().activeList<DirectionalLight>().set(this, active);
 }
 
 Camera* Camera::main() {
   Camera* best = nullptr;
-  for (Camera* c : ActiveList<Camera>::instance().items())
+  for (Camera* c : Scene::current().activeList<Camera>().items())
     if (!best || c->depth > best->depth) best = c;
   return best;
 }

@@ -78,4 +78,7 @@ class DirectionalLight : public Component {
   void onActiveChanged(bool active) override;
 };
 
+// Registers the renderer, camera, label and light (called by registerEngineTypes).
+void registerRenderTypes(ComponentRegistry& registry);
+
 }  // namespace engine

@@ -1,24 +1,23 @@
 #include "engine/render/render_module.h"
 
-#include "engine/anim/particles.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
 #include "engine/render/components.h"
-#include "engine/ui/ui_module.h"
+#include "engine/scene.h"
 
 namespace engine {
 
 const render::DrawList& RenderModule::buildDrawList(int screenWidth, int screenHeight) {
   list_.clear();
   addWorld(float(screenWidth) / float(std::max(1, screenHeight)));
-  appendParticles(list_);
-  ui::appendUi(list_, screenWidth, screenHeight);
+  for (auto& module : runtime().modules())
+    if (auto* contributor = dynamic_cast<DrawContributor*>(module.get()))
+      contributor->appendTo(list_, screenWidth, screenHeight);
   return list_;
 }
 
 void RenderModule::onRender() {
   if (!sink_) return;
-  const InputState& input = InputState::current();
+  const InputState& input = runtime().input();
   sink_(buildDrawList(input.screenWidth(), input.screenHeight()));
 }
 
@@ -30,7 +29,7 @@ void RenderModule::addWorld(float aspect) {
   list_.camera.projection = camera->projectionMatrix(aspect);
   list_.camera.position = camera->transform().position();
   list_.camera.background = camera->backgroundColor;
-  const auto& lights = ActiveList<DirectionalLight>::instance().items();
+  const auto& lights = runtime().scene().activeList<DirectionalLight>().items();
   if (!lights.empty()) {
     const DirectionalLight& sun = *lights.front();
     list_.light.direction = sun.transform().forward();
@@ -38,13 +37,13 @@ void RenderModule::addWorld(float aspect) {
                               sun.color.b * sun.intensity);
     list_.light.ambient = sun.ambient;
   }
-  for (MeshRenderer* r : ActiveList<MeshRenderer>::instance().items()) {
+  for (MeshRenderer* r : runtime().scene().activeList<MeshRenderer>().items()) {
     const Material* m = r->sharedMaterial();
     bool unlit = m && m->unlit, transparent = m && m->transparent;
     list_.batch(r->mesh, unlit, transparent)
         .instances.push_back({r->transform().localToWorld(), r->effectiveColor()});
   }
-  for (TextLabel* label : ActiveList<TextLabel>::instance().items())
+  for (TextLabel* label : runtime().scene().activeList<TextLabel>().items())
     if (!label->text.empty())
       list_.texts.push_back(
           {label->text, label->transform().localToWorld(), label->color, label->characterSize});

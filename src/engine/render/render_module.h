@@ -1,13 +1,22 @@
 #pragma once
 // Turns the scene into a DrawList at the end of every frame and hands it to the sink a
 // window backend installed. Headless runs have no sink and build nothing, unless a test
-// asks for the list itself.
+// asks for the list itself. The module draws the world (camera, light, meshes, labels);
+// other modules add to the list by being a DrawContributor (the UI, particles), so render/
+// knows nothing of them.
 #include <functional>
 
 #include "engine/render/draw_list.h"
 #include "engine/runtime.h"
 
 namespace engine {
+
+// A module that adds to every frame's draw list, after the world, in module order.
+class DrawContributor {
+ public:
+  virtual ~DrawContributor() = default;
+  virtual void appendTo(render::DrawList& list, int screenWidth, int screenHeight) = 0;
+};
 
 class RenderModule : public EngineModule {
  public:

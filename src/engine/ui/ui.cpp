@@ -6,27 +6,29 @@
 #include "engine/component_type.h"
 #include "engine/input/input.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 ENGINE_ENUM(engine::ui::TextAnchor, "UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft",
             "MiddleCenter", "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight");
 
 namespace engine::ui {
 
-ENGINE_COMPONENT(RectTransform, ENGINE_FIELD(anchorMin), ENGINE_FIELD(anchorMax),
-                 ENGINE_FIELD(pivot), ENGINE_FIELD(anchoredPosition), ENGINE_FIELD(sizeDelta));
-ENGINE_COMPONENT(Canvas, ENGINE_FIELD(referenceResolution), ENGINE_FIELD(matchWidthOrHeight),
-                 ENGINE_FIELD(sortingOrder));
-ENGINE_COMPONENT(CanvasGroup, ENGINE_FIELD(alpha), ENGINE_FIELD(interactable),
-                 ENGINE_FIELD(blocksRaycasts));
-ENGINE_COMPONENT(Graphic, ENGINE_FIELD(color), ENGINE_FIELD(raycastTarget));
-ENGINE_COMPONENT_EXTENDS(Image, Graphic, ENGINE_FIELD(sprite));
-ENGINE_COMPONENT_EXTENDS(Text, Graphic, ENGINE_FIELD(text), ENGINE_FIELD(fontSize),
-                         ENGINE_FIELD(alignment));
-ENGINE_COMPONENT(Button, ENGINE_FIELD(interactable), ENGINE_FIELD(pressedTint));
-ENGINE_COMPONENT(Slider, ENGINE_FIELD(minValue), ENGINE_FIELD(maxValue), ENGINE_FIELD(value),
-                 ENGINE_FIELD(wholeNumbers), ENGINE_FIELD(interactable), ENGINE_FIELD(fillRect),
-                 ENGINE_FIELD(handleRect));
+void registerUiTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, RectTransform, ENGINE_FIELD(anchorMin), ENGINE_FIELD(anchorMax),
+                   ENGINE_FIELD(pivot), ENGINE_FIELD(anchoredPosition), ENGINE_FIELD(sizeDelta));
+  ENGINE_COMPONENT(registry, Canvas, ENGINE_FIELD(referenceResolution),
+                   ENGINE_FIELD(matchWidthOrHeight), ENGINE_FIELD(sortingOrder));
+  ENGINE_COMPONENT(registry, CanvasGroup, ENGINE_FIELD(alpha), ENGINE_FIELD(interactable),
+                   ENGINE_FIELD(blocksRaycasts));
+  ENGINE_COMPONENT(registry, Graphic, ENGINE_FIELD(color), ENGINE_FIELD(raycastTarget));
+  ENGINE_COMPONENT_EXTENDS(registry, Image, Graphic, ENGINE_FIELD(sprite));
+  ENGINE_COMPONENT_EXTENDS(registry, Text, Graphic, ENGINE_FIELD(text), ENGINE_FIELD(fontSize),
+                           ENGINE_FIELD(alignment));
+  ENGINE_COMPONENT(registry, Button, ENGINE_FIELD(interactable), ENGINE_FIELD(pressedTint));
+  ENGINE_COMPONENT(registry, Slider, ENGINE_FIELD(minValue), ENGINE_FIELD(maxValue),
+                   ENGINE_FIELD(value), ENGINE_FIELD(wholeNumbers), ENGINE_FIELD(interactable),
+                   ENGINE_FIELD(fillRect), ENGINE_FIELD(handleRect));
+}
 
 CanvasRect RectTransform::layout(const CanvasRect& parent) const {
   float minX = parent.x + parent.width * anchorMin.x, maxX = parent.x + parent.width * anchorMax.x;
@@ -48,7 +50,7 @@ float Canvas::scaleFactor(int screenWidth, int screenHeight) const {
 }
 
 void Canvas::onActiveChanged(bool active) {
-  ActiveList<Canvas>::instance().set(this, active);
+  gameObject().scene().activeList<Canvas>().set(this, active);
 }
 
 render::TextAlign horizontalAlign(TextAnchor anchor) {

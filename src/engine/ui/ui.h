@@ -172,4 +172,7 @@ class Slider : public Component, public PointerHandler {
 render::TextAlign horizontalAlign(TextAnchor anchor);
 render::VerticalAlign verticalAlign(TextAnchor anchor);
 
+// Registers the UI components (called by registerEngineTypes).
+void registerUiTypes(ComponentRegistry& registry);
+
 }  // namespace engine::ui

@@ -7,7 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
-#include "engine/render/active_list.h"
+#include "engine/scene.h"
 
 namespace engine::ui {
 
@@ -59,7 +59,7 @@ struct Walk {
 
 std::vector<Canvas*> sortedCanvases() {
   std::vector<Canvas*> canvases;
-  for (Canvas* c : ActiveList<Canvas>::instance().items())
+  for (Canvas* c : Scene::current().activeList<Canvas>().items())
     // A canvas below another canvas is laid out as part of that one.
     if (!c->transform().parent() ||
         !c->transform().parent()->gameObject().getComponentInParent<Canvas>())
@@ -150,7 +150,7 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
 }
 
 void UiModule::onInput() {
-  const InputState& input = InputState::current();
+  const InputState& input = runtime().input();
   int w = input.screenWidth(), h = input.screenHeight();
   const auto& touches = input.touches();
   if (touches.empty() && presses_.empty()) return;

@@ -7,6 +7,7 @@
 
 #include "engine/handle.h"
 #include "engine/render/draw_list.h"
+#include "engine/render/render_module.h"
 #include "engine/runtime.h"
 #include "engine/ui/ui.h"
 
@@ -18,9 +19,12 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight);
 // The object whose handlers a pointer at `position` (screen pixels, y up) reaches, or null.
 GameObject* pointerTarget(Vector2 position, int screenWidth, int screenHeight);
 
-class UiModule : public EngineModule {
+class UiModule : public EngineModule, public DrawContributor {
  public:
   void onInput() override;
+  void appendTo(render::DrawList& list, int screenWidth, int screenHeight) override {
+    appendUi(list, screenWidth, screenHeight);
+  }
   void onSceneUnloading() override { presses_.clear(); }
 
  private:

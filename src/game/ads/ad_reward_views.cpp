@@ -9,10 +9,12 @@
 
 namespace game {
 
-ENGINE_COMPONENT(UiAdsRewardLevelCompleteView, ENGINE_FIELD(rewardMultiplyTextField));
-ENGINE_COMPONENT(UiAdsRewardMoneyStoreView, ENGINE_FIELD(rewardMultiplyTextField));
-ENGINE_COMPONENT(UiAdsRewardPremiumStoreItemView);
-ENGINE_COMPONENT(UiAdsRewardRevivalView);
+void registerAdRewardViewTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, UiAdsRewardLevelCompleteView, ENGINE_FIELD(rewardMultiplyTextField));
+  ENGINE_COMPONENT(registry, UiAdsRewardMoneyStoreView, ENGINE_FIELD(rewardMultiplyTextField));
+  ENGINE_COMPONENT(registry, UiAdsRewardPremiumStoreItemView);
+  ENGINE_COMPONENT(registry, UiAdsRewardRevivalView);
+}
 
 namespace {
 

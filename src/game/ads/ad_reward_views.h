@@ -46,4 +46,7 @@ class UiAdsRewardRevivalView : public UiAdsRewardView {};
 // and says whether it was. The rewarded ad's state is followed only when its entity exists.
 bool linkAdRewardView(IUiViewElement* element, Contexts& contexts);
 
+// Registers the ad reward views (called by registerGameTypes).
+void registerAdRewardViewTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -282,7 +282,7 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
     tapRelease_.reset();
     return;
   }
-  const UIScreen* screen = UIScreen::currentOpenScreen;
+  const UIScreen* screen = UIScreen::currentOpenScreen();
   if (screen != screen_) {
     screen_ = screen;
     screenFrames_ = 0;

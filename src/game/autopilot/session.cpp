@@ -3,9 +3,10 @@
 #include <stdexcept>
 
 #include "engine/physics/physics_module.h"
-#include "engine/render/modules.h"
+#include "engine/setup/modules.h"
 #include "engine/time.h"
 #include "game/autopilot/autopilot.h"
+#include "game/core/game_types.h"
 #include "game/generated/contexts.h"
 #include "game/level/shared_state.h"
 #include "game/ui/views.h"
@@ -24,11 +25,13 @@ void installGameModules(engine::Runtime& runtime) {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+  registerGameTypes();
   engine::HeadlessOptions ho;
   ho.assetsRoot = options_.assetsRoot;
   ho.seed = options_.seed;
   ho.input = options_.input;
   ho.record = options_.record;
+  ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
   selectAdService(options_.ads);
@@ -72,7 +75,7 @@ void GameSession::loadLevel(int index) {
 }
 
 void GameSession::watchLevel() {
-  const UIScreen* screen = UIScreen::currentOpenScreen;
+  const UIScreen* screen = UIScreen::currentOpenScreen();
   if (screen == lastScreen_) return;
   lastScreen_ = screen;
   if (dynamic_cast<const UiGameScreen*>(screen)) {

@@ -39,6 +39,7 @@ struct SessionOptions {
   bool autopilot = false;
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
+  std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
   AdServiceKind ads = AdServiceKind::Placeholder;  // the ad service the game makes
   bool adsRewards = false;                         // the autopilot takes x3 rewards and revivals
 };

@@ -14,7 +14,9 @@
 
 namespace game {
 
-ENGINE_COMPONENT(GameCore);
+void registerGameCoreTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, GameCore);
+}
 
 ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeGameSystem>(contexts);
@@ -42,10 +44,6 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
 }
 
 void GameCore::Awake() {
-  // Scene objects linked to entities hold them like any other owner.
-  engine::GameObject::setEntityLinkHooks(
-      {[](ecs::Entity* entity, const void* owner) { entity->retain(owner); },
-       [](ecs::Entity* entity, const void* owner) { entity->release(owner); }});
   engine::Time::setTargetFrameRate(60);
   RootConfig::Initialize();
   _contexts = &Contexts::sharedInstance();

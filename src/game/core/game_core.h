@@ -33,4 +33,7 @@ class GameCore : public engine::Script {
   std::unique_ptr<GameCoreSystems> _gameCoreSystems;
 };
 
+// Registers GameCore (called by registerGameTypes).
+void registerGameCoreTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -11,7 +11,9 @@ ENGINE_ENUM(game::UiButton::ActionType, "PointerUp", "PointerDown");
 
 namespace game {
 
-ENGINE_COMPONENT(UiButton, ENGINE_FIELD(componentName), ENGINE_FIELD(reactOn));
+void registerUiButtonTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, UiButton, ENGINE_FIELD(componentName), ENGINE_FIELD(reactOn));
+}
 
 int UiButton::Index() const {
   const auto& names = InputComponentsLookup::componentNames;

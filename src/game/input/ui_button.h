@@ -26,4 +26,7 @@ class UiButton : public engine::Script, public engine::ui::PointerHandler {
   void Press();
 };
 
+// Registers UiButton (called by registerGameTypes).
+void registerUiButtonTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -13,14 +13,17 @@
 
 namespace game {
 
-ENGINE_COMPONENT(ScoreCounter, ENGINE_FIELD(scoreText));
-ENGINE_COMPONENT(Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
-ENGINE_COMPONENT(FinishParticle, ENGINE_FIELD(particleSystem));
-ENGINE_COMPONENT(VictoryTrigger);
-ENGINE_COMPONENT(AnimateScales, ENGINE_FIELD(finish), ENGINE_FIELD(animator));
-ENGINE_COMPONENT(FailGame, ENGINE_FIELD(world), ENGINE_FIELD(firstPan), ENGINE_FIELD(secondPan),
-                 ENGINE_FIELD(paritcleTemplate1), ENGINE_FIELD(paritcleTemplate2));
-ENGINE_COMPONENT(UIbutton);
+void registerFinishScriptTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, ScoreCounter, ENGINE_FIELD(scoreText));
+  ENGINE_COMPONENT(registry, Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
+  ENGINE_COMPONENT(registry, FinishParticle, ENGINE_FIELD(particleSystem));
+  ENGINE_COMPONENT(registry, VictoryTrigger);
+  ENGINE_COMPONENT(registry, AnimateScales, ENGINE_FIELD(finish), ENGINE_FIELD(animator));
+  ENGINE_COMPONENT(registry, FailGame, ENGINE_FIELD(world), ENGINE_FIELD(firstPan),
+                   ENGINE_FIELD(secondPan), ENGINE_FIELD(paritcleTemplate1),
+                   ENGINE_FIELD(paritcleTemplate2));
+  ENGINE_COMPONENT(registry, UIbutton);
+}
 
 using engine::Collider;
 

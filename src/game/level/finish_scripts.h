@@ -83,4 +83,7 @@ class UIbutton : public engine::Script {
   void Restart();
 };
 
+// Registers the finish, victory and failure scripts (called by registerGameTypes).
+void registerFinishScriptTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -13,24 +13,25 @@
 
 namespace game {
 
-namespace Main {
-ENGINE_COMPONENT(InputSystem, ENGINE_FIELD(sensitivity));
-}  // namespace Main
-
-ENGINE_COMPONENT(PanMove, ENGINE_FIELD(physicsBody), ENGINE_FIELD(stopPoint));
-ENGINE_COMPONENT(Pan);
-ENGINE_COMPONENT(PanSounds);
-ENGINE_COMPONENT(WorldMove, ENGINE_FIELD(finalStopPoint), ENGINE_FIELD(cameraStartMovePoint),
-                 ENGINE_FIELD(cameraStopMovePoint), ENGINE_FIELD(physicsBody),
-                 ENGINE_FIELD(mainCamera), ENGINE_FIELD(newPan), ENGINE_FIELD(oldPan),
-                 ENGINE_FIELD(relocateSecondPan), ENGINE_FIELD(destroyPanParticle1),
-                 ENGINE_FIELD(destroyPanParticle2), ENGINE_FIELD(worldSpeed),
-                 ENGINE_FIELD(simpleMove));
-ENGINE_COMPONENT(WorldMoveSimple, ENGINE_FIELD(finalStopPoint), ENGINE_FIELD(physicsBody),
-                 ENGINE_FIELD(worldSpeed));
-ENGINE_COMPONENT(RelocateSecondPan, ENGINE_FIELD(secondPan), ENGINE_FIELD(backSideOfPan));
-ENGINE_COMPONENT(ChangeCamera, ENGINE_FIELD(stopPoint), ENGINE_FIELD(main), ENGINE_FIELD(input),
-                 ENGINE_FIELD(final), ENGINE_FIELD(animator), ENGINE_FIELD(mainCamera));
+void registerPanScriptTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT_AS(registry, Main::InputSystem, "InputSystem", ENGINE_FIELD(sensitivity));
+  ENGINE_COMPONENT(registry, PanMove, ENGINE_FIELD(physicsBody), ENGINE_FIELD(stopPoint));
+  ENGINE_COMPONENT(registry, Pan);
+  ENGINE_COMPONENT(registry, PanSounds);
+  ENGINE_COMPONENT(registry, WorldMove, ENGINE_FIELD(finalStopPoint),
+                   ENGINE_FIELD(cameraStartMovePoint), ENGINE_FIELD(cameraStopMovePoint),
+                   ENGINE_FIELD(physicsBody), ENGINE_FIELD(mainCamera), ENGINE_FIELD(newPan),
+                   ENGINE_FIELD(oldPan), ENGINE_FIELD(relocateSecondPan),
+                   ENGINE_FIELD(destroyPanParticle1), ENGINE_FIELD(destroyPanParticle2),
+                   ENGINE_FIELD(worldSpeed), ENGINE_FIELD(simpleMove));
+  ENGINE_COMPONENT(registry, WorldMoveSimple, ENGINE_FIELD(finalStopPoint),
+                   ENGINE_FIELD(physicsBody), ENGINE_FIELD(worldSpeed));
+  ENGINE_COMPONENT(registry, RelocateSecondPan, ENGINE_FIELD(secondPan),
+                   ENGINE_FIELD(backSideOfPan));
+  ENGINE_COMPONENT(registry, ChangeCamera, ENGINE_FIELD(stopPoint), ENGINE_FIELD(main),
+                   ENGINE_FIELD(input), ENGINE_FIELD(final), ENGINE_FIELD(animator),
+                   ENGINE_FIELD(mainCamera));
+}
 
 using engine::Vector3;
 

@@ -122,4 +122,7 @@ class ChangeCamera : public engine::Script {
   void FixedUpdate() override;
 };
 
+// Registers the pan, world motion and camera scripts (called by registerGameTypes).
+void registerPanScriptTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -12,24 +12,26 @@
 
 namespace game {
 
-ENGINE_COMPONENT(Sphere);
-ENGINE_COMPONENT(MultiplySphere, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
-                 ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount));
-ENGINE_COMPONENT(DeleteSphereWall, ENGINE_FIELD(ballCountToDestroyWall), ENGINE_FIELD(wallText),
-                 ENGINE_FIELD(shaderForContactedSphere));
-ENGINE_COMPONENT(ContactWithBlock, ENGINE_FIELD(deathSphereParticle),
-                 ENGINE_FIELD(deathGameobjecContainer));
-ENGINE_COMPONENT(DeleteSphere);
-ENGINE_COMPONENT(ActivateBallCollision);
-ENGINE_COMPONENT(DeActivateBallCollision);
-ENGINE_COMPONENT(BallRange);
-ENGINE_COMPONENT(DeactivateBallRange);
-ENGINE_COMPONENT(CheckSide);
-ENGINE_COMPONENT(AddForceToSphere, ENGINE_FIELD(power));
-ENGINE_COMPONENT(CollectSphere, ENGINE_FIELD(target), ENGINE_FIELD(power));
-ENGINE_COMPONENT_EXTENDS(CollectSphereStrong, CollectSphere);
-ENGINE_COMPONENT(MultiplySphereSound);
-ENGINE_COMPONENT(WallSound);
+void registerSphereScriptTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, Sphere);
+  ENGINE_COMPONENT(registry, MultiplySphere, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
+                   ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount));
+  ENGINE_COMPONENT(registry, DeleteSphereWall, ENGINE_FIELD(ballCountToDestroyWall),
+                   ENGINE_FIELD(wallText), ENGINE_FIELD(shaderForContactedSphere));
+  ENGINE_COMPONENT(registry, ContactWithBlock, ENGINE_FIELD(deathSphereParticle),
+                   ENGINE_FIELD(deathGameobjecContainer));
+  ENGINE_COMPONENT(registry, DeleteSphere);
+  ENGINE_COMPONENT(registry, ActivateBallCollision);
+  ENGINE_COMPONENT(registry, DeActivateBallCollision);
+  ENGINE_COMPONENT(registry, BallRange);
+  ENGINE_COMPONENT(registry, DeactivateBallRange);
+  ENGINE_COMPONENT(registry, CheckSide);
+  ENGINE_COMPONENT(registry, AddForceToSphere, ENGINE_FIELD(power));
+  ENGINE_COMPONENT(registry, CollectSphere, ENGINE_FIELD(target), ENGINE_FIELD(power));
+  ENGINE_COMPONENT_EXTENDS(registry, CollectSphereStrong, CollectSphere);
+  ENGINE_COMPONENT(registry, MultiplySphereSound);
+  ENGINE_COMPONENT(registry, WallSound);
+}
 
 using engine::Collider;
 using engine::Vector3;

@@ -137,4 +137,7 @@ class PieceSound : public engine::Script {
 class MultiplySphereSound : public PieceSound {};
 class WallSound : public PieceSound {};
 
+// Registers the ball and piece scripts (called by registerGameTypes).
+void registerSphereScriptTypes(engine::ComponentRegistry& registry);
+
 }  // namespace game

@@ -6,18 +6,21 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "game/ads/ad_reward_views.h"
 
 namespace game {
 
-ENGINE_COMPONENT(UiMainMenuScreen);
-ENGINE_COMPONENT(UiGameScreen);
-ENGINE_COMPONENT(UiVictoryScreen, ENGINE_FIELD(audioSource));
-ENGINE_COMPONENT(UiDefeatScreen, ENGINE_FIELD(audioSource));
-ENGINE_COMPONENT(UiLevelProgressView, ENGINE_FIELD(slider));
-ENGINE_COMPONENT(UiLevelResultView, ENGINE_FIELD(levelResultTextField),
-                 ENGINE_FIELD(levelMoneyRewardTextField));
-ENGINE_COMPONENT(UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+void registerViewTypes(::engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, UiMainMenuScreen);
+  ENGINE_COMPONENT(registry, UiGameScreen);
+  ENGINE_COMPONENT(registry, UiVictoryScreen, ENGINE_FIELD(audioSource));
+  ENGINE_COMPONENT(registry, UiDefeatScreen, ENGINE_FIELD(audioSource));
+  ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
+  ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
+                   ENGINE_FIELD(levelMoneyRewardTextField));
+  ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+}
 
 namespace {
 template <class T>
@@ -34,18 +37,32 @@ void UIViewElement::Awake() {
   Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
 }
 
+namespace {
+struct OpenScreen {
+  UIScreen* screen = nullptr;
+};
+}  // namespace
+
+UIScreen*& UIScreen::openScreen() {
+  return engine::Runtime::current().state<OpenScreen>().screen;
+}
+
+UIScreen* UIScreen::currentOpenScreen() {
+  return openScreen();
+}
+
 void UIScreen::Start() {
   gameObject().setActive(false);
 }
 
 void UIScreen::OnDestroy() {
-  if (currentOpenScreen == this) currentOpenScreen = nullptr;
+  if (openScreen() == this) openScreen() = nullptr;
 }
 
 void UIScreen::Open() {
-  if (currentOpenScreen) currentOpenScreen->gameObject().setActive(false);
+  if (UIScreen* open = openScreen()) open->gameObject().setActive(false);
   gameObject().setActive(true);
-  currentOpenScreen = this;
+  openScreen() = this;
 }
 
 void UiVictoryScreen::OnVictory(StateEntity&) {

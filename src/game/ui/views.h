@@ -19,10 +19,14 @@ class UIViewElement : public engine::Script, public IUiViewElement {
 
 class UIScreen : public UIViewElement {
  public:
-  static inline UIScreen* currentOpenScreen = nullptr;
+  // The screen shown now, or null. Per runtime, so a new run starts with none.
+  static UIScreen* currentOpenScreen();
   void Start() override;
   void OnDestroy() override;
   void Open();
+
+ private:
+  static UIScreen*& openScreen();
 };
 
 class UiMainMenuScreen : public UIScreen, public IMainMenuListener {
@@ -78,5 +82,8 @@ class InitializeStaticUiElementSystem : public ecs::IInitializeSystem {
  private:
   Contexts& contexts_;
 };
+
+// Registers the screens and views (called by registerGameTypes).
+void registerViewTypes(engine::ComponentRegistry& registry);
 
 }  // namespace game

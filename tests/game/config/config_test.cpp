@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../engine/support.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/config/config.h"
@@ -129,6 +130,7 @@ TEST_F(ConfigTest, SoundEffectsAreClampedOrPickedAtRandom) {
   EXPECT_EQ(*audio.SoundFXList(5), "sounds/c.wav");
   EXPECT_EQ(*audio.SoundFXList(-7 + 7), "sounds/a.wav");
   std::set<std::string> seen;
+  enginetest::TestWorld world;  // the random source belongs to a runtime
   engine::Random::InitState(1);
   for (int i = 0; i < 100; ++i) seen.insert(*audio.SoundFXList(-1));
   EXPECT_EQ(seen.size(), 3u);

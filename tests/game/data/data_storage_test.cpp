@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../../engine/support.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "game/data/data_storage_systems.h"
@@ -12,8 +13,9 @@ constexpr const char* kPlayerRecord =
     "\"Core.Components.PlayerTotalScoreComponent\":457}";
 
 struct DataStorageTest : ::testing::Test {
+  enginetest::TestWorld world;  // the preference store belongs to a runtime
+
   DataStorageTest() {
-    engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m); });
   }

@@ -197,8 +197,11 @@ TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
   frames(1);
   EXPECT_FALSE(first.activeSelf());
   EXPECT_EQ(count("PanBreakDebris") + count("PanBreakSparks"), 2);
-  for (auto* o : scene().objects())
-    if (o->name().rfind("PanBreak", 0) == 0) EXPECT_EQ(o->transform().position(), breakAt);
+  for (auto* o : scene().objects()) {
+    if (o->name().rfind("PanBreak", 0) == 0) {
+      EXPECT_EQ(o->transform().position(), breakAt);
+    }
+  }
   EXPECT_GT(rig.transform().position().x, 0);
   EXPECT_EQ(world.transform().position().x, 0);
 

@@ -20,7 +20,7 @@ TEST_F(ViewsTest, ScreensOpenOneAtATime) {
   EXPECT_TRUE(victory.gameObject().activeSelf());
   victory.Open();
   EXPECT_TRUE(victory.gameObject().activeSelf()) << "opening the open screen leaves it open";
-  EXPECT_EQ(UIScreen::currentOpenScreen, &victory);
+  EXPECT_EQ(UIScreen::currentOpenScreen(), &victory);
 }
 
 TEST_F(ViewsTest, LinkedViewsShowMoneyAndLevelResult) {

@@ -1,12 +1,16 @@
 #include "engine/backend/headless/headless.h"
 
+#include "engine/setup/engine_types.h"
+
 namespace engine {
 
 HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(options)) {
+  registerEngineTypes();
   RuntimeOptions ro;
   ro.assetsRoot = options_.assetsRoot;
   ro.seed = options_.input ? options_.input->seed : options_.seed;
   ro.settings = options_.settings;
+  ro.prefs = options_.prefs;
   runtime_ = std::make_unique<Runtime>(std::move(ro));
   if (options_.record) {
     options_.record->seed = ro.seed;

@@ -20,6 +20,7 @@ struct HeadlessOptions {
   const InputRecording* input = nullptr;  // events to feed, by frame
   InputRecording* record = nullptr;       // every event fed is copied here
   std::optional<ProjectSettings> settings;
+  std::shared_ptr<PreferenceStore> prefs;  // null: a fresh store in memory
 };
 
 class HeadlessRunner {

@@ -7,8 +7,9 @@
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
-#include "engine/render/modules.h"
 #include "engine/render/render_module.h"
+#include "engine/setup/engine_types.h"
+#include "engine/setup/modules.h"
 
 namespace engine::sdl {
 
@@ -52,6 +53,7 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::attach(Runtime& runtime) {
+  registerEngineTypes();
   addPresentationModules(runtime);
   runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) {
     window_->draw(list);
@@ -62,11 +64,12 @@ void WindowBackend::attach(Runtime& runtime) {
 }
 
 void WindowBackend::updateScreenSize() {
-  InputState::current().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
+  if (attached_)
+    attached_->input().setScreenSize(window_->drawableWidth(), window_->drawableHeight());
 }
 
 bool WindowBackend::pumpEvents(Runtime& runtime) {
-  InputState& input = InputState::current();
+  InputState& input = runtime.input();
   // Touch and mouse positions become screen pixels with y up, as the game reads them.
   float w = float(window_->drawableWidth()), h = float(window_->drawableHeight());
   float scale = window_->pixelScale();

@@ -1,4 +1,4 @@
-#include "engine/render/modules.h"
+#include "engine/setup/modules.h"
 
 #include "engine/anim/anim_module.h"
 #include "engine/audio/audio.h"

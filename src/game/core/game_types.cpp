@@ -1,0 +1,27 @@
+#include "game/core/game_types.h"
+
+#include "engine/component_type.h"
+#include "engine/setup/engine_types.h"
+#include "game/ads/ad_reward_views.h"
+#include "game/core/game_core.h"
+#include "game/input/ui_button.h"
+#include "game/level/finish_scripts.h"
+#include "game/level/pan_scripts.h"
+#include "game/level/sphere_scripts.h"
+#include "game/ui/views.h"
+
+namespace game {
+
+void registerGameTypes() {
+  engine::registerEngineTypes();
+  engine::ComponentRegistry& registry = engine::ComponentRegistry::instance();
+  registry.include(&registerGameCoreTypes);
+  registry.include(&registerUiButtonTypes);
+  registry.include(&registerViewTypes);
+  registry.include(&registerAdRewardViewTypes);
+  registry.include(&registerSphereScriptTypes);
+  registry.include(&registerPanScriptTypes);
+  registry.include(&registerFinishScriptTypes);
+}
+
+}  // namespace game
