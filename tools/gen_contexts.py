@@ -70,6 +70,7 @@ class Component:
         self.flag = d.get("flag")  # the flag property's prefix
         self.unique = bool(d.get("unique"))
         self.saved = bool(d.get("saved"))
+        self.minimum = d.get("minimum")  # a saved int below it makes the record corrupt
         self.event = bool(d.get("event"))
         self.cleanup = d.get("cleanup")  # "remove" | "destroy"
         self.fields = [tuple(f) for f in d.get("fields", [])]
@@ -84,6 +85,9 @@ class Component:
             raise DeclError(f"{where}: {self.name} has neither 'flag' nor 'fields'")
         if self.saved and (len(self.fields) != 1 or self.fields[0][1] not in ("int", "bool")):
             raise DeclError(f"{where}: {self.name} is saved but is not one int or bool field")
+        if self.minimum is not None and not (
+                self.saved and self.fields[0][1] == "int" and isinstance(self.minimum, int)):
+            raise DeclError(f"{where}: {self.name}: 'minimum' is for a saved int, as an integer")
         if self.cleanup not in (None, "remove", "destroy"):
             raise DeclError(f"{where}: {self.name}: unknown cleanup '{self.cleanup}'")
 
@@ -214,8 +218,11 @@ def gen_header(ctx):
             w("  void releaseOwned() override { " + " ".join(f"{n}.reset();" for n in owned) + " }")
         if c.saved:
             w("  SavedValue GetValue() const override { return value; }")
-            conv = "savedInt" if c.fields[0][1] == "int" else "savedBool"
-            w(f"  void SetValue(const nlohmann::json& newValue) override {{ value = {conv}(newValue); }}")
+            if c.fields[0][1] == "int":
+                conv = "savedInt(newValue" + ("" if c.minimum is None else f", {c.minimum}") + ")"
+            else:
+                conv = "savedBool(newValue)"
+            w(f"  void SetValue(const nlohmann::json& newValue) override {{ value = {conv}; }}")
         w("};\n")
     # lookup
     w(f"struct {L} {{")

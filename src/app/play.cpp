@@ -1,16 +1,20 @@
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "app/commands.h"
 #include "engine/input/recording.h"
+#include "engine/json_parse.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/time.h"
@@ -18,6 +22,7 @@
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
+#include "game/core/faults.h"
 #include "game/level/shared_state.h"
 
 #ifdef PANROLL_HAS_SDL
@@ -28,10 +33,22 @@ namespace app {
 
 namespace {
 
+// Output files are checked before the run, so that a bad path does not cost a whole run.
+// Opened for appending: an existing file keeps its content until the run writes it.
+void checkWritable(const char* option, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (!file)
+    throw std::runtime_error(std::string(option) + ": cannot write " + path + ": " +
+                             std::strerror(errno));
+  std::fclose(file);
+}
+
 // One JSON object per log message, the text exactly as logged.
 class JsonLogFile {
  public:
-  explicit JsonLogFile(const std::string& path) : out_(path, std::ios::trunc) {
+  explicit JsonLogFile(const std::string& path) {
+    checkWritable("--log-file", path);
+    out_.open(path, std::ios::trunc);
     if (!out_) throw std::runtime_error("--log-file: cannot write " + path);
     id_ = engine::Log::instance().subscribe([this](const engine::LogMessage& m) {
       nlohmann::json line{{"severity", engine::severityName(m.severity)}, {"text", m.text}};
@@ -46,15 +63,22 @@ class JsonLogFile {
   engine::Log::SubscriptionId id_ = 0;
 };
 
-// What every play mode sets up: the log outputs and the preference store.
+// What every play mode sets up: the log outputs and the preference store. Error lines go
+// to stderr, also with --quiet; the rest of the log to stdout.
 struct Environment {
   std::unique_ptr<engine::TerminalPrinter> printer;
+  engine::TerminalPrinter errors{stderr, engine::TerminalPrinter::Which::ErrorsOnly};
   std::unique_ptr<JsonLogFile> logFile;
   std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
+    game::Faults::clear();
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
-    if (!options.quiet) printer = std::make_unique<engine::TerminalPrinter>(stdout);
+    if (!options.recordFile.empty()) checkWritable("--record", options.recordFile);
+    if (!options.screenshot.empty()) checkWritable("--screenshot", options.screenshot);
+    if (!options.quiet)
+      printer = std::make_unique<engine::TerminalPrinter>(
+          stdout, engine::TerminalPrinter::Which::AllButErrors);
     std::filesystem::path dir = options.dataDir.empty() ? engine::defaultDataDirectory()
                                                         : std::filesystem::path(options.dataDir);
     std::error_code ec;
@@ -75,8 +99,24 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Enough for any level several times over; a run never hangs on a stuck game.
-constexpr int64_t kFrameCap = 60 * 60 * 30;
+// Enough for any level several times over; a run never hangs on a stuck level.
+constexpr int64_t kLevelFrameCap = 60 * 60 * 30;
+
+// Faults end a run with a non-zero exit: a game that could not start or load its level,
+// and saves that failed (the player's progress is not kept). Their errors are logged.
+int exitCodeAfterFaults(int code) {
+  if (const auto& fault = game::Faults::latest(); fault && game::Faults::stopsPlay()) {
+    std::fprintf(stderr, "panroll: the run stopped: %s\n",
+                 engine::shortened(fault->message, 300).c_str());
+    return 1;
+  }
+  if (int failed = game::Faults::count(game::FaultKind::Save)) {
+    std::fprintf(stderr, "panroll: %d save%s failed; the progress of this run is not kept\n",
+                 failed, failed == 1 ? "" : "s");
+    return 1;
+  }
+  return code;
+}
 
 }  // namespace
 
@@ -120,30 +160,53 @@ int playHeadless(const PlayOptions& options) {
   session.onLevelEnded(printResult);
   session.start();
 
-  int64_t limit = kFrameCap;
+  const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
+  // A run of levels has no length of its own: each level gets its frame cap.
+  const bool capEachLevel = !options.frames && (options.playLevels || !so.input) && levels > 0;
+  int64_t limit = std::numeric_limits<int64_t>::max();
   if (options.frames)
     limit = *options.frames;
   else if (so.input && !options.playLevels)
-    limit = replay.lastFrame() + 1;
-  else if (!options.playLevels && !options.autopilot)
+    limit = replay.replayFrames();
+  else if (!capEachLevel)
     limit = 600;
-  const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
 
+  int endedSoFar = 0;
+  int64_t levelStart = 0;
+  bool stuck = false;
   auto start = std::chrono::steady_clock::now();
-  session.runUntil([&] { return levels > 0 && session.levelsEnded() >= levels; }, limit);
+  session.runUntil(
+      [&] {
+        if (game::Faults::stopsPlay()) return true;
+        if (levels > 0 && session.levelsEnded() >= levels) return true;
+        if (session.levelsEnded() != endedSoFar) {
+          endedSoFar = session.levelsEnded();
+          levelStart = session.frames();
+        }
+        stuck = capEachLevel && session.frames() - levelStart >= kLevelFrameCap;
+        return stuck;
+      },
+      limit);
   if (levels > 0 && session.levelsEnded() >= levels) settleSaves(session);
   double real = secondsSince(start);
 
-  if (so.record) recording.save(options.recordFile);
   std::printf("frames %lld, game time %.1f s, real time %.2f s, state %016llx\n",
               static_cast<long long>(session.frames()), engine::Time::time(), real,
               static_cast<unsigned long long>(session.runner().stateHash()));
-  if (levels > 0 && session.levelsEnded() < levels) {
+  std::fflush(stdout);
+  if (so.record) recording.save(options.recordFile);
+  int code = 0;
+  if (stuck) {
+    std::fprintf(stderr, "panroll: level %d %s did not end within %lld frames\n",
+                 session.currentLevelIndex(), session.currentLevelName().c_str(),
+                 static_cast<long long>(kLevelFrameCap));
+    code = 2;
+  } else if (levels > 0 && session.levelsEnded() < levels && !game::Faults::stopsPlay()) {
     std::fprintf(stderr, "panroll: only %d of %d levels ended within %lld frames\n",
                  session.levelsEnded(), levels, static_cast<long long>(session.frames()));
-    return 2;
+    code = 2;
   }
-  return 0;
+  return exitCodeAfterFaults(code);
 }
 
 int playDemo(const PlayOptions& options) {
@@ -170,10 +233,11 @@ int playDemo(const PlayOptions& options) {
                       game::ScoreCounter::score);
           std::fflush(stdout);
         }
-        return session.levelsEnded() > 0;
+        return session.levelsEnded() > 0 || game::Faults::stopsPlay();
       },
-      kFrameCap);
+      kLevelFrameCap);
   if (session.lastResult()) settleSaves(session);
+  if (game::Faults::stopsPlay()) return exitCodeAfterFaults(0);
   if (!session.lastResult()) {
     std::printf("the demo did not finish within %lld frames\n",
                 static_cast<long long>(session.frames()));
@@ -181,7 +245,7 @@ int playDemo(const PlayOptions& options) {
   }
   printResult(*session.lastResult());
   std::printf("played in %.2f s of real time\n", secondsSince(start));
-  return session.lastResult()->outcome == game::LevelOutcome::Victory ? 0 : 3;
+  return exitCodeAfterFaults(session.lastResult()->outcome == game::LevelOutcome::Victory ? 0 : 3);
 }
 
 int playWindow(const PlayOptions& options) {
@@ -225,7 +289,7 @@ int playWindow(const PlayOptions& options) {
       last = now;
     }
   }
-  return 0;
+  return exitCodeAfterFaults(0);
 #else
   (void)options;
   throw std::runtime_error("this build has no window backend; use --headless");

@@ -93,11 +93,37 @@ std::string renderColorTags(std::string_view text, bool ansi) {
   return out;
 }
 
-TerminalPrinter::TerminalPrinter(std::FILE* out)
-    : TerminalPrinter(out, isatty(fileno(out)) == 1 && std::getenv("NO_COLOR") == nullptr) {}
+void RepeatedErrors::error(const std::string& text) {
+  auto it = repeats_.find(text);
+  if (it != repeats_.end()) {
+    ++it->second;
+    return;
+  }
+  if (repeats_.size() < kMaxTracked) {
+    repeats_.emplace(text, 0);
+    order_.push_back(text);
+  }
+  Log::instance().error(text);
+}
 
-TerminalPrinter::TerminalPrinter(std::FILE* out, bool ansi) : out_(out), ansi_(ansi) {
-  id_ = Log::instance().subscribe([this](const LogMessage& message) {
+void RepeatedErrors::flush() {
+  for (const std::string& text : order_) {
+    int repeats = repeats_[text];
+    if (repeats > 0)
+      Log::instance().error(text + " (repeated " + std::to_string(repeats) + " more time" +
+                            (repeats == 1 ? "" : "s") + ")");
+  }
+  repeats_.clear();
+  order_.clear();
+}
+
+TerminalPrinter::TerminalPrinter(std::FILE* out, Which which)
+    : TerminalPrinter(out, isatty(fileno(out)) == 1 && std::getenv("NO_COLOR") == nullptr, which) {}
+
+TerminalPrinter::TerminalPrinter(std::FILE* out, bool ansi, Which which) : out_(out), ansi_(ansi) {
+  id_ = Log::instance().subscribe([this, which](const LogMessage& message) {
+    const bool error = message.severity == Severity::Error;
+    if ((which == Which::ErrorsOnly && !error) || (which == Which::AllButErrors && error)) return;
     std::string line = renderColorTags(message.text, ansi_);
     if (message.severity != Severity::Info) {
       line = std::string(message.severity == Severity::Error ? "error: " : "warning: ") + line;

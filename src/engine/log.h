@@ -3,6 +3,7 @@
 // subscribers (the console, the JSON log file, the terminal printer) see every message.
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,15 +43,31 @@ class Log {
   SubscriptionId nextId_ = 1;
 };
 
+// Errors that recur every frame or step (a script that throws in its update) are logged
+// the first time; the repeats are counted, and flush() logs each such text once more with
+// its count.
+class RepeatedErrors {
+ public:
+  void error(const std::string& text);
+  void flush();
+
+ private:
+  static constexpr size_t kMaxTracked = 1000;  // beyond that, texts are logged as they come
+  std::map<std::string, int> repeats_;
+  std::vector<std::string> order_;
+};
+
 // Turns "<color=#RRGGBB>…</color>" tags into ANSI colours (ansi true) or strips nothing
 // and returns the text unchanged (ansi false).
 std::string renderColorTags(std::string_view text, bool ansi);
 
-// Prints every log message to a stream; colours only when that stream is a terminal.
+// Prints log messages to a stream; colours only when that stream is a terminal. A game run
+// prints errors to stderr and the rest to stdout.
 class TerminalPrinter {
  public:
-  explicit TerminalPrinter(std::FILE* out = stdout);
-  TerminalPrinter(std::FILE* out, bool ansi);
+  enum class Which { All, ErrorsOnly, AllButErrors };
+  explicit TerminalPrinter(std::FILE* out = stdout, Which which = Which::All);
+  TerminalPrinter(std::FILE* out, bool ansi, Which which = Which::All);
   ~TerminalPrinter();
   TerminalPrinter(const TerminalPrinter&) = delete;
   TerminalPrinter& operator=(const TerminalPrinter&) = delete;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/json_parse.h"
 #include "engine/runtime.h"
 
 namespace engine {
@@ -63,13 +64,9 @@ const Json& Resources::loadJson(std::string_view assetPath) {
   std::string text = loadBytes(assetPath);
   Json parsed;
   try {
-    parsed = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..." -> keep the tail
-    std::string what = e.what();
-    auto at = what.find("parse error");
-    throw AssetError(std::string(assetPath), "", "",
-                     "not valid JSON: " + (at == std::string::npos ? what : what.substr(at)));
+    parsed = parseJson<Json>(text);
+  } catch (const JsonSyntaxError& e) {
+    throw AssetError(std::string(assetPath), "", "", std::string("not valid JSON: ") + e.what());
   }
   return json_.emplace(std::string(assetPath), std::move(parsed)).first->second;
 }

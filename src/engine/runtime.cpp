@@ -117,6 +117,7 @@ Runtime::~Runtime() {
   modules_.clear();
   moduleCache_.clear();
   states_.clear();
+  hookErrors_.flush();
   // Out of the chain of current runtimes, also when destroyed out of order.
   if (detail::currentRuntime == this) {
     detail::currentRuntime = previous_;
@@ -147,6 +148,7 @@ void Runtime::loadScene(const std::string& assetPath) {
   if (scene_->objectCount() > 0) {
     for (auto& m : modules_) m->onSceneUnloading();
     scene_->destroyAll();
+    hookErrors_.flush();
   }
   routines_->stopEverything();
   currentSceneIndex_ = -1;
@@ -197,7 +199,8 @@ std::string moduleName(const EngineModule& module) {
 }
 
 void logModuleError(const EngineModule& module, const char* hook, const std::exception& error) {
-  Log::instance().error(moduleName(module) + "::" + hook + " failed: " + error.what());
+  Runtime::current().hookErrors().error(moduleName(module) + "::" + hook +
+                                        " failed: " + error.what());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/prefs/prefs.h"
 #include "engine/random.h"
@@ -126,6 +127,9 @@ class Runtime {
   Resources& resources() { return *resources_; }
   Scene& scene() { return *scene_; }
   RoutineScheduler& routines() { return *routines_; }
+  // Where failing callbacks and module hooks are logged: once each, counted, and the
+  // counts logged when the scene unloads or the runtime ends.
+  RepeatedErrors& hookErrors() { return hookErrors_; }
   TimeState& time() { return time_; }
   InputState& input() { return input_; }
   RandomState& random() { return random_; }
@@ -202,6 +206,7 @@ class Runtime {
 
   RuntimeOptions options_;
   ProjectSettings settings_;
+  RepeatedErrors hookErrors_;
   TimeState time_;
   InputState input_;
   RandomState random_;

@@ -4,6 +4,7 @@
 #include "engine/hooks.h"
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 
 namespace engine {
@@ -11,8 +12,12 @@ namespace engine {
 void logHookError(const Component& component, const char* hook, const std::exception* error) {
   std::string type = component.type() ? component.type()->name() : typeid(component).name();
   std::string where = "object \"" + component.gameObject().path() + "\"";
-  Log::instance().error(type + " on " + where + ": " + hook + ": " +
-                        (error ? error->what() : "unknown error"));
+  std::string text =
+      type + " on " + where + ": " + hook + ": " + (error ? error->what() : "unknown error");
+  if (Runtime* runtime = Runtime::currentOrNull())
+    runtime->hookErrors().error(text);
+  else
+    Log::instance().error(text);
 }
 
 void Script::onCreated() {

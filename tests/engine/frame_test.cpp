@@ -161,11 +161,14 @@ TEST_F(FrameTest, AFailingScriptIsLoggedAndTheFrameGoesOn) {
   world.scene().createObject("bad").addComponent<Thrower>();
   auto& counter = world.scene().createObject("good").addComponent<FixedCounter>();
   world.frames(2);
-  Log::instance().unsubscribe(id);
   EXPECT_EQ(counter.frames, 2);
-  ASSERT_EQ(errors.size(), 2u);
+  ASSERT_EQ(errors.size(), 1u) << "the same error again is counted, not logged";
   EXPECT_NE(errors[0].find("\"bad\""), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("Update: boom"), std::string::npos) << errors[0];
+  world.runtime->hookErrors().flush();  // as the scene's unloading does
+  Log::instance().unsubscribe(id);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[1], errors[0] + " (repeated 1 more time)");
 }
 
 // A module that fails in its step and its render: logged by name, the later modules and the
@@ -193,11 +196,18 @@ TEST_F(FrameTest, AFailingModuleIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(counting.steps, 3);
   EXPECT_EQ(counting.renders, 3);
   EXPECT_EQ(counter.frames, 3);
-  ASSERT_EQ(errors.size(), 6u);
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("FailingModule::onFixedStep failed: step broke"), std::string::npos)
       << errors[0];
   EXPECT_NE(errors[1].find("FailingModule::onRender failed: render broke"), std::string::npos)
       << errors[1];
+  errors.clear();
+  id = Log::instance().subscribe([&](const LogMessage& m) { errors.push_back(m.text); });
+  world.runtime->hookErrors().flush();
+  Log::instance().unsubscribe(id);
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& e : errors)
+    EXPECT_NE(e.find(" (repeated 2 more times)"), std::string::npos) << e;
 }
 
 struct Reloader : Script {

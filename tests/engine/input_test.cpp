@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/backend/headless/headless.h"
 #include "engine/component_type.h"
 #include "engine/input/recording.h"
@@ -112,6 +115,78 @@ TEST(RecordingTest, BadLinesAreNamed) {
   }
 }
 
+// Each bad value is refused with the file and the line, never cast out of range or run.
+TEST(RecordingTest, OutOfRangeValuesAreRefusedWithTheFileAndLine) {
+  const std::string header = R"({"format":"panroll-input","version":1})";
+  const std::string down = R"({"frame":2,"events":[{"type":"down","id":0,"x":1,"y":2}]})";
+  struct Case {
+    std::string text;
+    std::string message;  // after "run.jsonl:<line>: "
+    int line;
+  } cases[] = {
+      {R"({"format":"panroll-input","version":1e100})", "only version 1", 1},
+      {R"({"format":"panroll-input","version":"1"})", "only version 1", 1},
+      {R"({"format":"panroll-input","version":1,"seed":1e100})", "\"seed\" must be", 1},
+      {R"({"format":"panroll-input","version":1,"seed":-1})", "\"seed\" must be", 1},
+      {R"({"format":"panroll-input","version":1,"frameTime":"x"})", "\"frameTime\"", 1},
+      {R"({"format":"panroll-input","version":1,"frames":0})", "\"frames\" must be", 1},
+      {header + "\n" + R"({"frame":1000000000,"events":[]})", "\"frame\" must be", 2},
+      {header + "\n" + R"({"frame":9223372036854775807,"events":[]})", "\"frame\" must be", 2},
+      {header + "\n" + R"({"frame":18446744073709551615,"events":[]})", "\"frame\" must be", 2},
+      {header + "\n" + R"({"frame":-1,"events":[]})", "\"frame\" must be", 2},
+      {header + "\n" + R"({"frame":2.5,"events":[]})", "\"frame\" must be", 2},
+      {header + "\n" + down + "\n" + R"({"frame":2,"events":[]})", "frame 2 comes after frame 2",
+       3},
+      {header + "\n" + down + "\n\n" + R"({"frame":1,"events":[]})", "comes after frame 2 (line 2)",
+       4},
+      {R"({"format":"panroll-input","version":1,"frames":5})"
+       "\n"
+       R"({"frame":6,"events":[]})",
+       "past the recorded length of 5 frames", 2},
+      {header + "\n" + R"({"frame":1,"events":[{"type":"down","id":1e10,"x":1,"y":2}]})",
+       "\"id\" must be a whole number", 2},
+      {header + "\n" + R"({"frame":1,"events":[{"type":"cancel","id":-3}]})",
+       "\"id\" must be a whole number", 2},
+      {header + "\n" + R"({"frame":1,"events":[{"type":"move","id":0,"x":1e39,"y":2}]})",
+       "\"x\" is out of range", 2},
+      {header + "\n" + std::string(100000, '[') + std::string(100000, ']'),
+       "not a JSON line: nested deeper than", 2},
+  };
+  for (const Case& c : cases) {
+    try {
+      InputRecording::fromJsonLines(c.text, "run.jsonl");
+      ADD_FAILURE() << "accepted: " << c.text.substr(0, 100);
+    } catch (const std::runtime_error& e) {
+      std::string prefix = "run.jsonl:" + std::to_string(c.line) + ": ";
+      EXPECT_EQ(std::string(e.what()).rfind(prefix, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(RecordingTest, TheLengthOfTheRunIsStoredAndReplayed) {
+  InputRecording r;
+  r.tap(3, {5, 5});
+  EXPECT_EQ(r.replayFrames(), 4) << "without a stored length: up to the last event";
+  r.frameCount = 600;
+  InputRecording back = InputRecording::fromJsonLines(r.toJsonLines());
+  EXPECT_EQ(back.frameCount, 600);
+  EXPECT_EQ(back.replayFrames(), 600);
+  InputRecording none;
+  none.frameCount = 90;
+  EXPECT_EQ(InputRecording::fromJsonLines(none.toJsonLines()).replayFrames(), 90);
+}
+
+TEST(RecordingTest, ANonFinitePositionIsNotRecorded) {
+  InputRecording r;
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_THROW(r.touchMove(4, {inf, 1}), std::invalid_argument);
+  EXPECT_THROW(r.add(4, std::vector{InputEvent::finger(InputEvent::Type::FingerDown, 0,
+                                                       {1, std::nanf("")})}),
+               std::invalid_argument);
+  EXPECT_TRUE(r.empty());
+}
+
 // A script whose state depends on touches, keys, random numbers and routines.
 struct Wanderer : Script {
   void Update() override {
@@ -150,6 +225,9 @@ class HeadlessTest : public ::testing::Test {
     HeadlessRunner runner(options);
     runner.start();
     runner.run(90);
+    if (record) {
+      EXPECT_EQ(record->frameCount, 90);
+    }
     return runner.stateHash();
   }
   enginetest::TempAssets assets;

@@ -3,6 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "engine/log.h"
 
 #include "engine/prefs/prefs.h"
 
@@ -57,6 +62,62 @@ TEST_F(SqlitePrefsTest, AnUnopenableFileIsAClearError) {
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("prefs.sqlite"), std::string::npos) << error.what();
   }
+}
+
+// A damaged store must not lock the player out: it is set aside, never deleted, and play
+// starts afresh.
+TEST_F(SqlitePrefsTest, ADamagedFileIsSetAsideAndAFreshStoreStarts) {
+  auto file = dir / "prefs.sqlite";
+  auto writeStore = [&] {
+    std::filesystem::remove_all(dir);
+    engine::SqlitePreferenceStore store(dir);
+    for (int i = 0; i < 40; ++i) store.setString("key" + std::to_string(i), std::string(3000, 'v'));
+  };
+  auto bytesOf = [](const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto writeBytes = [](const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  struct Damage {
+    const char* name;
+    std::function<std::string(std::string)> apply;
+  } damages[] = {
+      {"not a database", [](std::string) { return std::string("hello, this is not SQLite"); }},
+      {"truncated", [](std::string b) { return b.substr(0, b.size() / 2); }},
+      {"garbled pages",
+       [](std::string b) {
+         for (size_t i = 4096 + 50; i < b.size(); i += 4096)
+           for (size_t j = 0; j < 300 && i + j < b.size(); ++j) b[i + j] = char(0x5a);
+         return b;
+       }},
+  };
+  for (const Damage& damage : damages) {
+    writeStore();
+    std::string damaged = damage.apply(bytesOf(file));
+    writeBytes(file, damaged);
+    std::vector<engine::LogMessage> log;
+    auto id =
+        engine::Log::instance().subscribe([&](const engine::LogMessage& m) { log.push_back(m); });
+    {
+      engine::SqlitePreferenceStore store(dir);
+      EXPECT_EQ(store.keys().size(), 0u) << damage.name;
+      store.setString("playerData", "{}");
+      EXPECT_EQ(store.getString("playerData"), "{}") << damage.name;
+    }
+    engine::Log::instance().unsubscribe(id);
+    auto aside = dir / "prefs.sqlite.broken-1";
+    EXPECT_EQ(bytesOf(aside), damaged) << damage.name << ": kept as it was";
+    ASSERT_EQ(log.size(), 1u) << damage.name;
+    EXPECT_EQ(log[0].severity, engine::Severity::Error);
+    EXPECT_NE(log[0].text.find(aside.string()), std::string::npos) << log[0].text;
+  }
+  // A second damaged file does not overwrite the first one kept.
+  writeBytes(file, "garbage again");
+  { engine::SqlitePreferenceStore store(dir); }
+  EXPECT_EQ(bytesOf(dir / "prefs.sqlite.broken-2"), "garbage again");
+  EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite.broken-1"));
 }
 
 }  // namespace

@@ -1,16 +1,32 @@
 #include "engine/input/recording.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/json_parse.h"
 
 namespace engine {
 
 using Json = nlohmann::ordered_json;
 
 namespace {
+// A non-negative integer that fits an int (nlohmann keeps big ones unsigned).
+bool fitsInt(const Json& v) {
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t{INT32_MAX};
+  return v.is_number_integer() && v.get<int64_t>() >= 0 && v.get<int64_t>() <= INT32_MAX;
+}
+
+bool isFingerEvent(InputEvent::Type type) {
+  return type == InputEvent::Type::FingerDown || type == InputEvent::Type::FingerMove ||
+         type == InputEvent::Type::FingerUp;
+}
+
 const std::vector<InputEvent>& noEvents() {
   static const std::vector<InputEvent> none;
   return none;
@@ -62,20 +78,32 @@ InputEvent eventFromJson(const Json& j) {
       found = true;
     }
   if (!found) throw std::runtime_error("unknown event type \"" + type + "\"");
-  auto number = [&](const char* key) {
+  auto member = [&](const char* key) -> const Json& {
     if (!j.contains(key) || !j[key].is_number())
       throw std::runtime_error("a \"" + type + "\" event needs a number \"" + key + "\"");
-    return j[key].get<float>();
+    return j[key];
+  };
+  auto coordinate = [&](const char* key) {
+    double v = member(key).get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max())
+      throw std::runtime_error("\"" + std::string(key) + "\" is out of range");
+    return static_cast<float>(v);
+  };
+  auto fingerId = [&] {
+    const Json& v = member("id");
+    if (!v.is_number_integer() || !fitsInt(v))
+      throw std::runtime_error("\"id\" must be a whole number from 0 to 2147483647");
+    return v.get<int>();
   };
   switch (e.type) {
     case InputEvent::Type::FingerDown:
     case InputEvent::Type::FingerMove:
     case InputEvent::Type::FingerUp:
-      e.fingerId = static_cast<int>(number("id"));
-      e.position = {number("x"), number("y")};
+      e.fingerId = fingerId();
+      e.position = {coordinate("x"), coordinate("y")};
       break;
     case InputEvent::Type::FingerCancel:
-      e.fingerId = static_cast<int>(number("id"));
+      e.fingerId = fingerId();
       break;
     case InputEvent::Type::KeyDown:
     case InputEvent::Type::KeyUp: {
@@ -107,12 +135,24 @@ const std::vector<InputEvent>& InputRecording::eventsAt(int64_t frame) const {
   return it == frames_.end() ? noEvents() : it->second;
 }
 
+namespace {
+void checkRecordable(int64_t frame, const InputEvent& event) {
+  if (isFingerEvent(event.type) &&
+      !(std::isfinite(event.position.x) && std::isfinite(event.position.y)))
+    throw std::invalid_argument("frame " + std::to_string(frame) + ": finger " +
+                                std::to_string(event.fingerId) +
+                                " at a non-finite position cannot be recorded");
+}
+}  // namespace
+
 void InputRecording::add(int64_t frame, InputEvent event) {
+  checkRecordable(frame, event);
   frames_[frame].push_back(std::move(event));
 }
 
 void InputRecording::add(int64_t frame, const std::vector<InputEvent>& events) {
   if (events.empty()) return;
+  for (auto& e : events) checkRecordable(frame, e);
   auto& list = frames_[frame];
   list.insert(list.end(), events.begin(), events.end());
 }
@@ -161,6 +201,7 @@ std::string InputRecording::toJsonLines() const {
   header["frameTime"] = frameTime;
   header["seed"] = seed;
   header["scene"] = scene;
+  if (frameCount > 0) header["frames"] = frameCount;
   out += header.dump() + "\n";
   for (auto& [frame, events] : frames_) {
     Json line;
@@ -172,44 +213,84 @@ std::string InputRecording::toJsonLines() const {
   return out;
 }
 
+namespace {
+// Header and frame members, checked so that no value is cast out of its type's range.
+int64_t frameNumber(const Json& v, const char* what) {
+  if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<uint64_t>() > INT64_MAX) ||
+      v.get<int64_t>() < 1 || v.get<int64_t>() > InputRecording::kMaxFrames)
+    throw std::runtime_error(std::string(what) + " must be a whole number from 1 to " +
+                             std::to_string(InputRecording::kMaxFrames) + ", not " +
+                             quoteForMessage(v.dump()));
+  return v.get<int64_t>();
+}
+
+void readHeader(const Json& j, InputRecording& r) {
+  if (!j.is_object() || !j.contains("format") || j["format"] != "panroll-input")
+    throw std::runtime_error(
+        "the first line must be the header {\"format\":\"panroll-input\",...}");
+  if (!j.contains("version") || !j["version"].is_number_integer() || j["version"] != 1)
+    throw std::runtime_error("only version 1 recordings are understood");
+  if (j.contains("frameTime")) {
+    const Json& v = j["frameTime"];
+    double t = v.is_number() ? v.get<double>() : 0.0;
+    if (!(t > 0.0 && t <= 1.0))
+      throw std::runtime_error("\"frameTime\" must be a number of seconds above 0, at most 1");
+    r.frameTime = static_cast<float>(t);
+  }
+  if (j.contains("seed")) {
+    const Json& v = j["seed"];
+    if (!v.is_number_unsigned() || v.get<uint64_t>() > UINT32_MAX)
+      throw std::runtime_error("\"seed\" must be a whole number from 0 to 4294967295");
+    r.seed = static_cast<uint32_t>(v.get<uint64_t>());
+  }
+  if (j.contains("scene")) {
+    if (!j["scene"].is_string()) throw std::runtime_error("\"scene\" must be a text");
+    r.scene = j["scene"].get<std::string>();
+  }
+  if (j.contains("frames")) r.frameCount = frameNumber(j["frames"], "\"frames\"");
+}
+}  // namespace
+
 InputRecording InputRecording::fromJsonLines(const std::string& text, const std::string& name) {
   InputRecording r;
   std::istringstream in(text);
   std::string line;
-  int number = 0;
+  int64_t number = 0;
   bool headerSeen = false;
+  int64_t previousFrame = 0;
+  int64_t previousLine = 0;
   while (std::getline(in, line)) {
     ++number;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto fail = [&](const std::string& why) {
       throw std::runtime_error(name + ":" + std::to_string(number) + ": " + why);
     };
-    Json j;
     try {
-      j = Json::parse(line);
-    } catch (const Json::parse_error&) {
-      fail("not a JSON line");
-    }
-    try {
+      Json j = parseJson<Json>(line);
       if (!headerSeen) {
-        if (!j.is_object() || j.value("format", "") != "panroll-input")
-          fail("the first line must be the header {\"format\":\"panroll-input\",...}");
-        if (j.value("version", 0) != 1) fail("only version 1 recordings are understood");
-        r.frameTime = j.value("frameTime", 1.0f / 60.0f);
-        r.seed = j.value("seed", 12345u);
-        r.scene = j.value("scene", "");
+        readHeader(j, r);
         headerSeen = true;
         continue;
       }
-      if (!j.is_object() || !j.contains("frame") || !j["frame"].is_number_integer() ||
-          !j.contains("events") || !j["events"].is_array())
-        fail("a frame line is {\"frame\": n, \"events\": [...]}");
-      int64_t frame = j["frame"].get<int64_t>();
+      if (!j.is_object() || !j.contains("frame") || !j.contains("events") ||
+          !j["events"].is_array())
+        throw std::runtime_error("a frame line is {\"frame\": n, \"events\": [...]}");
+      int64_t frame = frameNumber(j["frame"], "\"frame\"");
+      if (frame <= previousFrame)
+        throw std::runtime_error("frame " + std::to_string(frame) + " comes after frame " +
+                                 std::to_string(previousFrame) + " (line " +
+                                 std::to_string(previousLine) + "); frames must rise");
+      if (r.frameCount > 0 && frame > r.frameCount)
+        throw std::runtime_error("frame " + std::to_string(frame) +
+                                 " is past the recorded length of " + std::to_string(r.frameCount) +
+                                 " frames");
+      previousFrame = frame;
+      previousLine = number;
       for (auto& e : j["events"]) r.add(frame, eventFromJson(e));
-    } catch (const std::runtime_error& e) {
-      std::string what = e.what();
-      if (what.rfind(name + ":", 0) == 0) throw;
-      fail(what);
+    } catch (const JsonSyntaxError& e) {
+      fail(std::string("not a JSON line: ") + e.what());
+    } catch (const std::exception& e) {
+      fail(e.what());
     }
   }
   if (!headerSeen) throw std::runtime_error(name + ": empty recording (no header line)");
@@ -232,7 +313,8 @@ InputRecording InputRecording::load(const std::string& filePath) {
 }
 
 bool InputRecording::operator==(const InputRecording& o) const {
-  if (frameTime != o.frameTime || seed != o.seed || scene != o.scene) return false;
+  if (frameTime != o.frameTime || seed != o.seed || scene != o.scene || frameCount != o.frameCount)
+    return false;
   if (frames_.size() != o.frames_.size()) return false;
   for (auto a = frames_.begin(), b = o.frames_.begin(); a != frames_.end(); ++a, ++b) {
     if (a->first != b->first || a->second.size() != b->second.size()) return false;

@@ -1,12 +1,16 @@
 #pragma once
 // Input by frame: scripted in tests, recorded from a live run, replayed headless.
 //
-// File format (JSON lines): a header line, then one line per frame that has events.
-//   {"format":"panroll-input","version":1,"frameTime":0.016666668,"seed":12345,"scene":"scenes/game.json"}
+// File format (JSON lines): a header line, then one line per frame that has events, in
+// rising frame order.
+//   {"format":"panroll-input","version":1,"frameTime":0.016666668,"seed":12345,"scene":"scenes/game.json","frames":600}
 //   {"frame":3,"events":[{"type":"down","id":0,"x":540,"y":300}]}
 //   {"frame":4,"events":[{"type":"move","id":0,"x":540,"y":420},{"type":"key","key":"Space"}]}
 // Event types: down, move, up (id, x, y), cancel (id), key, keyup (key by name),
-// text (text), focus, pause (value). Frames count from 1, the first frame of the run.
+// text (text), focus, pause (value). Frames count from 1, the first frame of the run;
+// "frames" is the length of the recorded run (older files without it end on their last
+// event). Positions are finite; a run is at most kMaxFrames long.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -18,12 +22,23 @@ namespace engine {
 
 class InputRecording {
  public:
+  // Ten hours at 60 frames a second: a longer recording is a bad file, not a replay.
+  static constexpr int64_t kMaxFrames = 60LL * 60 * 60 * 10;
+
   float frameTime = 1.0f / 60.0f;
   uint32_t seed = 12345;
   std::string scene;
+  int64_t frameCount = 0;  // how long the recorded run was; 0: not known
+
+  // The frames a replay runs: the stored length, else up to the last event (at least 1).
+  int64_t replayFrames() const {
+    return frameCount > 0 ? frameCount : std::max<int64_t>(lastFrame(), 1);
+  }
 
   // Events delivered before frame `frame` runs.
   const std::vector<InputEvent>& eventsAt(int64_t frame) const;
+  // Throws std::invalid_argument for a finger event at a non-finite position, which the
+  // file could not hold.
   void add(int64_t frame, InputEvent event);
   void add(int64_t frame, const std::vector<InputEvent>& events);
   int64_t lastFrame() const { return frames_.empty() ? 0 : frames_.rbegin()->first; }

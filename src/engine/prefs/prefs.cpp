@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/log.h"
+
 namespace engine {
 
 // ---- memory ------------------------------------------------------------------
@@ -55,6 +57,46 @@ void bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The file is not a database, or its pages are damaged: set it aside and start afresh.
+// Other failures (a read-only file, a full disk) leave the file as it is.
+class DamagedStore : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool isDamage(int code) {
+  code &= 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Renames the store and its WAL files to the first free "prefs.sqlite.broken-N"; never
+// deletes. Returns the new path of the store file.
+std::filesystem::path setAside(const std::filesystem::path& store) {
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1;; ++n) {
+    aside = store;
+    aside += ".broken-" + std::to_string(n);
+    if (!std::filesystem::exists(aside, ec)) break;
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::path from = store, to = aside;
+    from += suffix;
+    to += suffix;
+    if (!std::filesystem::exists(from, ec)) continue;
+    std::filesystem::rename(from, to, ec);
+    if (ec)
+      throw std::runtime_error("preference store: '" + store.string() +
+                               "' is damaged and cannot be moved to '" + to.string() +
+                               "': " + ec.message());
+  }
+  return aside;
+}
+
+}  // namespace
+
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDirectory)
     : path_(dataDirectory / kFileName) {
   std::error_code ec;
@@ -63,17 +105,32 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDi
     throw std::runtime_error("preference store: cannot create the data directory '" +
                              dataDirectory.string() + "': " + ec.message());
   }
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  try {
+    open();
+  } catch (const DamagedStore& damage) {
+    close();
+    std::filesystem::path aside = setAside(path_);
+    Log::instance().error("preference store: '" + path_.string() + "' is damaged (" +
+                          damage.what() + "); it was moved to '" + aside.string() +
+                          "' and a fresh store was started");
+    open();
+  }
+}
+
+void SqlitePreferenceStore::open() {
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
     std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    db_ = nullptr;
+    close();
+    if (isDamage(rc)) throw DamagedStore(message);
     throw std::runtime_error("preference store: cannot open '" + path_.string() + "': " + message);
   }
   sqlite3_busy_timeout(db_, 2000);
   try {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
+    checkIntegrity();
     exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
     select_ = prepare("SELECT value FROM prefs WHERE key = ?1");
     upsert_ = prepare(
@@ -81,19 +138,38 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDi
         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     delete_ = prepare("DELETE FROM prefs WHERE key = ?1");
   } catch (...) {
-    sqlite3_finalize(select_);
-    sqlite3_finalize(upsert_);
-    sqlite3_finalize(delete_);
-    sqlite3_close(db_);
+    close();
     throw;
   }
 }
 
-SqlitePreferenceStore::~SqlitePreferenceStore() {
+void SqlitePreferenceStore::checkIntegrity() {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &stmt, nullptr);
+  std::string verdict;
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+      if (auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) verdict = text;
+  }
+  std::string message = sqlite3_errmsg(db_);
+  sqlite3_finalize(stmt);
+  if (rc == SQLITE_ROW && verdict == "ok") return;
+  if (rc == SQLITE_ROW || isDamage(rc)) throw DamagedStore(rc == SQLITE_ROW ? verdict : message);
+  throw std::runtime_error("preference store '" + path_.string() + "': quick_check: " + message);
+}
+
+void SqlitePreferenceStore::close() {
   sqlite3_finalize(select_);
   sqlite3_finalize(upsert_);
   sqlite3_finalize(delete_);
   sqlite3_close(db_);
+  select_ = upsert_ = delete_ = nullptr;
+  db_ = nullptr;
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  close();
 }
 
 void SqlitePreferenceStore::fail(std::string_view what) {
@@ -103,9 +179,10 @@ void SqlitePreferenceStore::fail(std::string_view what) {
 
 void SqlitePreferenceStore::exec(const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  if (int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error); rc != SQLITE_OK) {
     std::string message = error ? error : "unknown error";
     sqlite3_free(error);
+    if (isDamage(rc)) throw DamagedStore(message);
     throw std::runtime_error("preference store '" + path_.string() + "': " + sql + ": " + message);
   }
 }

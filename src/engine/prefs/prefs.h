@@ -44,8 +44,10 @@ class SqlitePreferenceStore final : public PreferenceStore {
  public:
   static constexpr const char* kFileName = "prefs.sqlite";
 
-  // Opens (creating when needed) the store in `dataDirectory`. Throws std::runtime_error
-  // naming the file when it cannot be opened.
+  // Opens (creating when needed) the store in `dataDirectory`. A damaged file (not a
+  // database, or failing SQLite's quick check) is renamed to "prefs.sqlite.broken-N", never
+  // deleted, an error says where it went, and a fresh store starts. Throws
+  // std::runtime_error naming the file when it cannot be opened.
   explicit SqlitePreferenceStore(const std::filesystem::path& dataDirectory);
   ~SqlitePreferenceStore() override;
   SqlitePreferenceStore(const SqlitePreferenceStore&) = delete;
@@ -61,6 +63,9 @@ class SqlitePreferenceStore final : public PreferenceStore {
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void open();
+  void close();
+  void checkIntegrity();
   void exec(const char* sql);
   sqlite3_stmt* prepare(const char* sql);
   [[noreturn]] void fail(std::string_view what);

@@ -6,6 +6,7 @@
 #include "engine/setup/modules.h"
 #include "engine/time.h"
 #include "game/autopilot/autopilot.h"
+#include "game/core/faults.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
 #include "game/level/shared_state.h"
@@ -25,6 +26,7 @@ void installGameModules(engine::Runtime& runtime) {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
+  Faults::clear();
   registerGameTypes();
   engine::HeadlessOptions ho;
   ho.assetsRoot = options_.assetsRoot;
@@ -72,6 +74,18 @@ void GameSession::loadLevel(int index) {
   if (!level) throw std::logic_error("GameSession::loadLevel: the game has not started up yet");
   level->ReplaceLevelIndex(index);
   level->ReplaceLevelLoadRequest(false);
+}
+
+int GameSession::currentLevelIndex() const {
+  GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
+  return level && level->hasLevelIndex() ? level->levelIndex().value : -1;
+}
+
+std::string GameSession::currentLevelName() const {
+  GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
+  if (!level || !level->hasLevelObject()) return {};
+  engine::GameObject* object = level->levelObject().value.get();
+  return object ? object->name() : std::string();
 }
 
 void GameSession::watchLevel() {

@@ -75,6 +75,9 @@ class GameSession {
   Autopilot* autopilot() { return autopilot_.get(); }
   int64_t frames() const { return runner_->framesRun(); }
   int levelsEnded() const { return levelsEnded_; }
+  // The level in play now: its index in the configured list and its name ("" when none).
+  int currentLevelIndex() const;
+  std::string currentLevelName() const;
   const std::optional<LevelResult>& lastResult() const { return last_; }
 
  private:

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 
+#include "engine/json_parse.h"
 #include "engine/random.h"
 #include "engine/resources.h"
 #include "engine/runtime.h"
@@ -116,9 +117,10 @@ nlohmann::json readJsonFile(const std::string& assetPath) {
   std::filesystem::path file = std::filesystem::path(assetsDirectory()) / assetPath;
   std::ifstream in(file);
   if (!in) throw ConfigError(assetPath + ": cannot open " + file.string());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   try {
-    return nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& error) {
+    return engine::parseJson<nlohmann::json>(text);
+  } catch (const engine::JsonSyntaxError& error) {
     throw ConfigError(assetPath + ": not valid JSON: " + error.what());
   }
 }

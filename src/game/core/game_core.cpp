@@ -6,6 +6,7 @@
 #include "game/ads/ad_reward_systems.h"
 #include "game/ads/advertisement_systems.h"
 #include "game/config/config.h"
+#include "game/core/faults.h"
 #include "game/core/startup_systems.h"
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
@@ -45,16 +46,23 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
 
 void GameCore::Awake() {
   engine::Time::setTargetFrameRate(60);
-  RootConfig::Initialize();
   _contexts = &Contexts::sharedInstance();
+  try {
+    RootConfig::Initialize();
+  } catch (const std::exception& error) {
+    // Without its configuration the game has no schedule: it stays idle with the notice.
+    Faults::report(FaultKind::StartUp, error.what());
+    return;
+  }
   _gameCoreSystems = std::make_unique<GameCoreSystems>(*_contexts);
 }
 
 void GameCore::Start() {
-  _gameCoreSystems->initialize();
+  if (_gameCoreSystems) _gameCoreSystems->initialize();
 }
 
 void GameCore::Update() {
+  if (!_gameCoreSystems) return;
   _gameCoreSystems->execute();
   _gameCoreSystems->cleanup();
 }

@@ -2,8 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/json_parse.h"
 #include "engine/prefs/prefs.h"
 #include "game/config/dbg.h"
+#include "game/core/faults.h"
 
 namespace game {
 
@@ -31,7 +33,12 @@ std::string SaveDataSystem::recordOf(const GameEntity& entity) {
 void SaveDataSystem::act(std::vector<GameEntity*>& entities) {
   for (GameEntity* entity : entities) {
     const std::string& key = entity->dataKey().value;
-    engine::Prefs::SetString(key, recordOf(*entity));
+    try {
+      engine::Prefs::SetString(key, recordOf(*entity));
+    } catch (const std::exception& error) {
+      Faults::report(FaultKind::Save, "the record '" + key + "' was not written: " + error.what());
+      continue;
+    }
     Dbg::Log("Данные: " + key + " сохранены");
   }
 }
@@ -47,6 +54,21 @@ void LoadDataSystem::act(std::vector<GameEntity*>& entities) {
   for (GameEntity* entity : entities) load(*entity);
 }
 
+namespace {
+// Every damaged record is kept: the first under "<key>.corrupt", later ones under
+// "<key>.corrupt.2", ".3"... Returns what happened to it, for the log.
+std::string keepCorruptCopy(const std::string& key, const std::string& text) {
+  try {
+    std::string copy = key + ".corrupt";
+    for (int n = 2; engine::Prefs::HasKey(copy); ++n) copy = key + ".corrupt." + std::to_string(n);
+    engine::Prefs::SetString(copy, text);
+    return "its text is kept under '" + copy + "'";
+  } catch (const std::exception& error) {
+    return std::string("its text could not be kept: ") + error.what();
+  }
+}
+}  // namespace
+
 void LoadDataSystem::load(GameEntity& entity) {
   const std::string key = entity.dataKey().value;
   const std::string text = engine::Prefs::GetString(key);
@@ -57,7 +79,7 @@ void LoadDataSystem::load(GameEntity& entity) {
   }
   std::vector<int> added;
   try {
-    ordered_json record = ordered_json::parse(text);
+    ordered_json record = engine::parseJson<ordered_json>(text);
     if (!record.is_object()) throw std::invalid_argument("the record is not a JSON object");
     const auto& types = GameComponentsLookup::componentTypes;
     const int count = static_cast<int>(GameComponentsLookup::componentNames.size());
@@ -87,9 +109,9 @@ void LoadDataSystem::load(GameEntity& entity) {
   } catch (const std::exception& error) {
     // Undo what this record added, keep its text for inspection, and fall back to defaults.
     for (int index : added) entity.removeComponent(index);
-    engine::Prefs::SetString(key + ".corrupt", text);
-    Dbg::LogError("LoadDataSystem: the record under '" + key + "' cannot be loaded: " +
-                  error.what() + "; its text is kept under '" + key + ".corrupt'");
+    std::string kept = keepCorruptCopy(key, text);
+    Dbg::LogError("LoadDataSystem: the record under '" + key +
+                  "' cannot be loaded: " + error.what() + "; " + kept);
     entity.systemTriggerLoadingDataFailed(true);
     return;
   }

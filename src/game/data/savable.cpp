@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/json_parse.h"
+
 namespace game {
 
 namespace {
@@ -19,7 +21,8 @@ std::string trim(const std::string& text) {
 }
 
 [[noreturn]] void cannotConvert(const nlohmann::json& value, const char* type) {
-  throw std::invalid_argument("cannot convert " + value.dump() + " to " + type);
+  throw std::invalid_argument("cannot convert " + engine::quoteForMessage(value.dump()) + " to " +
+                              type);
 }
 
 bool fitsInt(long double v) {
@@ -28,7 +31,8 @@ bool fitsInt(long double v) {
 
 }  // namespace
 
-int savedInt(const nlohmann::json& value) {
+namespace {
+int anyInt(const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::number_integer: {
       auto v = value.get<int64_t>();
@@ -74,6 +78,17 @@ int savedInt(const nlohmann::json& value) {
   }
 }
 
+}  // namespace
+
+int savedInt(const nlohmann::json& value, int minimum) {
+  int v = anyInt(value);
+  if (v < minimum) {
+    throw std::invalid_argument("cannot convert " + engine::quoteForMessage(value.dump()) +
+                                ": below the least value " + std::to_string(minimum));
+  }
+  return v;
+}
+
 bool savedBool(const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::boolean:
@@ -94,6 +109,13 @@ bool savedBool(const nlohmann::json& value) {
     default:
       cannotConvert(value, "a boolean");
   }
+}
+
+int saturatingAdd(int a, int b) {
+  int sum = 0;
+  if (__builtin_add_overflow(a, b, &sum))
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+  return sum;
 }
 
 nlohmann::json toJson(const SavedValue& value) {

@@ -11,6 +11,8 @@
 #include "engine/time.h"
 #include "game/config/config.h"
 #include "game/config/dbg.h"
+#include "game/core/faults.h"
+#include "game/data/savable.h"
 #include "game/flow/state_transition_systems.h"
 #include "game/level/shared_state.h"
 
@@ -21,6 +23,20 @@ LoadGameLevelSystem::LoadGameLevelSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void LoadGameLevelSystem::act(std::vector<GameEntity*>&) {
+  try {
+    load();
+  } catch (const std::exception& error) {
+    // No level to play: tell the player and go back to the main menu, which a window
+    // shows with the notice and a headless run ends on.
+    GameEntity* level = contexts_.game.currentGameLevelEntity();
+    if (level->hasLevelLoadRequest()) level->RemoveLevelLoadRequest();
+    Faults::report(FaultKind::Level, error.what());
+    contexts_.game.currentGameEntity()->isGameStarted(false);
+    contexts_.state.appStateEntity()->transitionMainMenu(true);
+  }
+}
+
+void LoadGameLevelSystem::load() {
   GameContext& game = contexts_.game;
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceLevelScore(0);
@@ -76,7 +92,8 @@ GiveMoneyRewardToPlayerSystem::GiveMoneyRewardToPlayerSystem(Contexts& contexts)
 void GiveMoneyRewardToPlayerSystem::act(std::vector<GameEntity*>& entities) {
   GameEntity* player = contexts_.game.currentPlayerDataEntity();
   for (GameEntity* entity : entities) {
-    player->ReplacePlayerMoney(player->playerMoney().value + entity->moneyReward().value);
+    player->ReplacePlayerMoney(
+        saturatingAdd(player->playerMoney().value, entity->moneyReward().value));
     player->systemTriggerSaveData(true);
   }
 }

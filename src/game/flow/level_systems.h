@@ -21,6 +21,7 @@ class LoadGameLevelSystem : public ecs::ReactiveSystem<GameEntity> {
   void act(std::vector<GameEntity*>&) override;
 
  private:
+  void load();
   Contexts& contexts_;
 };
 

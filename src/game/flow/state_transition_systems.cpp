@@ -4,6 +4,7 @@
 
 #include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
+#include "game/data/savable.h"
 #include "game/flow/publisher_analytics.h"
 #include "game/level/shared_state.h"
 
@@ -17,7 +18,8 @@ StartGameTransitionListenerSystem::StartGameTransitionListenerSystem(Contexts& c
 
 void StartGameTransitionListenerSystem::transition() {
   GameContext& game = contexts_.game;
-  PublisherAnalytics::OnGameStarted(game.currentPlayerDataEntity()->playerGameLevel().value + 1);
+  PublisherAnalytics::OnGameStarted(
+      saturatingAdd(game.currentPlayerDataEntity()->playerGameLevel().value, 1));
   game.currentGameEntity()->isGameStarted(true);
 }
 
@@ -28,13 +30,13 @@ void VictoryTransitionListenerSystem::transition() {
   GameContext& game = contexts_.game;
   game.currentGameEntity()->isGameStarted(false);
   GameEntity* player = game.currentPlayerDataEntity();
-  player->ReplacePlayerGameLevel(player->playerGameLevel().value + 1);
+  player->ReplacePlayerGameLevel(saturatingAdd(player->playerGameLevel().value, 1));
   player->systemTriggerSaveData(true);
   const int score = ScoreCounter::score;
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceMoneyReward(score);
   level->ReplaceLevelScore(score);
-  player->ReplacePlayerTotalScore(player->playerTotalScore().value + score);
+  player->ReplacePlayerTotalScore(saturatingAdd(player->playerTotalScore().value, score));
   PublisherAnalytics::OnGameFinished(true, static_cast<float>(level->levelScore().value));
   Dbg::LogYellow("Победа");
 }

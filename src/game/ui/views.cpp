@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "engine/runtime.h"
 #include "game/ads/ad_reward_views.h"
+#include "game/core/faults.h"
 
 namespace game {
 
@@ -20,6 +21,7 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                    ENGINE_FIELD(levelMoneyRewardTextField));
   ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+  ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
 
 namespace {
@@ -91,6 +93,15 @@ void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
   required(moneyTextField, *this, "moneyTextField").setText(fmt::format("{0}", value));
+}
+
+// Polled, not an entity listener: a start-up fault leaves the game without a schedule.
+void UiFaultNotice::Update() {
+  std::string notice = Faults::noticeText();
+  if (notice == shown_) return;
+  shown_ = notice;
+  required(text, *this, "text").setText(notice);
+  required(panel, *this, "panel").setActive(!notice.empty());
 }
 
 void InitializeStaticUiElementSystem::initialize() {

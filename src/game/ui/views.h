@@ -73,6 +73,18 @@ class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {
   void OnPlayerMoney(GameEntity&, int value) override;
 };
 
+// Shows the latest fault the player must know of (progress not saved, a level that cannot
+// be loaded, a game that cannot start) over every screen: `panel` is shown with `text`.
+class UiFaultNotice : public engine::Script {
+ public:
+  engine::Handle<engine::GameObject> panel;
+  engine::Handle<engine::ui::Text> text;
+  void Update() override;
+
+ private:
+  std::string shown_;
+};
+
 // Registers every view made so far as the listener of what it shows.
 class InitializeStaticUiElementSystem : public ecs::IInitializeSystem {
  public:

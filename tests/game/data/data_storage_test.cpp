@@ -3,7 +3,9 @@
 #include "../../engine/support.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
+#include "game/core/faults.h"
 #include "game/data/data_storage_systems.h"
+#include "game/data/savable.h"
 
 namespace game {
 namespace {
@@ -114,18 +116,101 @@ TEST_F(DataStorageTest, BadRecordsAreKeptAsideUndoneAndReportedAsFailedLoads) {
       "{\"Core.Components.PlayerMoneyComponent\":99999999999}",
       "{\"Core.Components.DataKeyComponent\":\"x\"}",
   };
+  int copies = 0;
   for (const char* record : bad) {
     log.clear();
     GameEntity* e = loaded("playerData", record);
     EXPECT_TRUE(e->systemTriggerLoadingDataFailed()) << record;
     EXPECT_FALSE(e->systemTriggerLoadingDatasuccessful()) << record;
     EXPECT_FALSE(e->hasPlayerMoney()) << "partial loads are undone: " << record;
-    EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt"), record);
+    // Every copy is kept: the first under ".corrupt", the later ones numbered.
+    ++copies;
+    std::string copy =
+        copies == 1 ? "playerData.corrupt" : "playerData.corrupt." + std::to_string(copies);
+    EXPECT_EQ(engine::Prefs::GetString(copy), record);
+    EXPECT_NE(log.back().text.find("'" + copy + "'"), std::string::npos) << log.back().text;
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().severity, engine::Severity::Error);
     EXPECT_NE(log.back().text.find("playerData"), std::string::npos) << log.back().text;
     e->destroy();
   }
+}
+
+// Records no play can make: negative progress, and nesting deep enough to overflow the
+// stack of anything that copies or prints the document.
+TEST_F(DataStorageTest, ImpossibleValuesAndDeepNestingAreCorruptRecords) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string cases[] = {
+      "{\"Core.Components.PlayerGameLevelComponent\":-2}",
+      "{\"Core.Components.PlayerGameLevelComponent\":-1}",
+      "{\"Core.Components.PlayerMoneyComponent\":-5}",
+      "{\"Core.Components.PlayerTotalScoreComponent\":\"-7\"}",
+      "{\"Core.Components.PlayerMoneyComponent\":" + deep + "}",
+      deep,
+  };
+  for (const std::string& record : cases) {
+    GameEntity* e = loaded("playerData", record);
+    EXPECT_TRUE(e->systemTriggerLoadingDataFailed()) << record.substr(0, 60);
+    EXPECT_FALSE(e->hasPlayerGameLevel() || e->hasPlayerMoney() || e->hasPlayerTotalScore());
+    e->destroy();
+  }
+  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt"), cases[0]);
+  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt.6"), deep);
+  GameEntity* top = loaded("top", "{\"Core.Components.PlayerGameLevelComponent\":2147483647}");
+  EXPECT_TRUE(top->systemTriggerLoadingDatasuccessful()) << "the top of the range is progress";
+}
+
+TEST_F(DataStorageTest, AHugeBadValueIsCutShortInTheLog) {
+  const std::string value(10 * 1024 * 1024, 'x');
+  GameEntity* e =
+      loaded("playerData", "{\"Core.Components.PlayerMoneyComponent\":\"" + value + "\"}");
+  EXPECT_TRUE(e->systemTriggerLoadingDataFailed());
+  ASSERT_FALSE(log.empty());
+  EXPECT_LT(log.back().text.size(), 600u) << log.back().text.substr(0, 600);
+  EXPECT_NE(log.back().text.find(std::to_string(value.size() + 2) + " bytes"), std::string::npos)
+      << log.back().text;
+  log.clear();
+  loaded("other", "{\"a\":" + value + "}");  // a parse error quotes the token it read
+  ASSERT_FALSE(log.empty());
+  EXPECT_LT(log.back().text.size(), 600u);
+}
+
+// A store that refuses writes: the save is reported as a fault the run ends on, not lost
+// in the log.
+struct ReadOnlyStore : engine::PreferenceStore {
+  std::string getString(std::string_view) override { return {}; }
+  void setString(std::string_view, std::string_view) override {
+    throw std::runtime_error("attempt to write a readonly database");
+  }
+  bool hasKey(std::string_view) override { return false; }
+  void deleteKey(std::string_view) override {}
+  void deleteAll() override {}
+  std::vector<std::string> keys() override { return {}; }
+};
+
+TEST_F(DataStorageTest, AFailedSaveIsAFault) {
+  Faults::clear();
+  engine::Prefs::install(std::make_unique<ReadOnlyStore>());
+  GameEntity* player = entityWithKey("playerData");
+  player->AddPlayerMoney(3).systemTriggerSaveData(true);
+  frame();
+  EXPECT_EQ(Faults::count(FaultKind::Save), 1);
+  ASSERT_TRUE(Faults::latest());
+  EXPECT_NE(Faults::latest()->message.find("readonly"), std::string::npos);
+  EXPECT_EQ(Faults::noticeText().rfind("Progress cannot be saved\n", 0), 0u)
+      << Faults::noticeText();
+  EXPECT_EQ(log.back().severity, engine::Severity::Error);
+  Faults::clear();
+}
+
+TEST(SaturatingAdd, HoldsAtTheEndsOfTheRange) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  EXPECT_EQ(saturatingAdd(2, 3), 5);
+  EXPECT_EQ(saturatingAdd(kMax, 1), kMax);
+  EXPECT_EQ(saturatingAdd(kMax - 1, kMax), kMax);
+  EXPECT_EQ(saturatingAdd(kMin, -1), kMin);
+  EXPECT_EQ(saturatingAdd(kMax, kMin), -1);
 }
 
 TEST_F(DataStorageTest, OneBadRecordDoesNotStopTheOthersInTheSameRun) {

@@ -35,6 +35,7 @@ void HeadlessRunner::step() {
   float dt = options_.input ? options_.input->frameTime : options_.frameTime;
   runtime_->frame(dt);
   ++framesRun_;
+  if (options_.record) options_.record->frameCount = frame;
 }
 
 void HeadlessRunner::run(int64_t frames) {

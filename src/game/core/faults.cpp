@@ -1,0 +1,58 @@
+#include "game/core/faults.h"
+
+#include <array>
+
+#include "engine/json_parse.h"
+#include "game/config/dbg.h"
+
+namespace game {
+
+namespace {
+struct State {
+  std::array<int, 3> counts{};
+  std::optional<Fault> latest;
+};
+State& state() {
+  static State s;
+  return s;
+}
+
+const char* headline(FaultKind kind) {
+  switch (kind) {
+    case FaultKind::StartUp:
+      return "The game cannot start";
+    case FaultKind::Level:
+      return "This level cannot be loaded";
+    case FaultKind::Save:
+      return "Progress cannot be saved";
+  }
+  return "";
+}
+}  // namespace
+
+void Faults::report(FaultKind kind, const std::string& message) {
+  ++state().counts[static_cast<size_t>(kind)];
+  state().latest = Fault{kind, message};
+  Dbg::LogError(std::string(headline(kind)) + ": " + message);
+}
+
+int Faults::count(FaultKind kind) {
+  return state().counts[static_cast<size_t>(kind)];
+}
+
+const std::optional<Fault>& Faults::latest() {
+  return state().latest;
+}
+
+std::string Faults::noticeText() {
+  const auto& fault = state().latest;
+  if (!fault) return {};
+  // The screen has room for a line of reason; the log has the whole message.
+  return std::string(headline(fault->kind)) + "\n" + engine::shortened(fault->message, 56);
+}
+
+void Faults::clear() {
+  state() = State{};
+}
+
+}  // namespace game
