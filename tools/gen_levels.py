@@ -12,33 +12,41 @@ def P(prefab, name, pos, **kw):
     o.update(kw)
     return o
 
-def camera_overrides():
-    return {"Main/GameObject": {"position": [7, 3, -34], "rotation": [4, 0, 0]},
-            "Input/GameObject": {"position": [7, 3, -34], "rotation": [4, 0, 0]},
-            "FinalDolly/Final/GameObject": {"position": [4, 6, -26], "rotation": [12, -8, 0]}}
+def camera_overrides(bottom, top, finish_y):
+    # The play cameras look at the middle of the playfield (the pan's floor at its bottom, the
+    # riding balls over its top): at 34 units they show 27 units of it below the HUD. The
+    # final camera looks at the finish.
+    y = round(3 + ((bottom - 0.3) + (top + 2)) / 2 + 2, 2)
+    play = {"position": [7, y, -34], "rotation": [4, 0, 0]}
+    return {"Main/GameObject": play, "Input/GameObject": play,
+            "FinalDolly/Final/GameObject": {"position": [4, round(finish_y + 4.8, 2), -26], "rotation": [12, -8, 0]}}
 
 class Level:
     def __init__(self, name, speed=6.0, pipe=None):
         self.name, self.speed, self.pipe = name, speed, pipe
         self.pieces = []   # world children
         self.counts = {}
+        self.lanes = {0}   # lanes the level uses: the playfield spans them
+    def lane(self, k):
+        self.lanes.add(k)
+        return k*LANE
     def nm(self, base):
         self.counts[base] = self.counts.get(base, 0) + 1
         return f"{base} {self.counts[base]}"
     def gate(self, x, lane, n):
-        self.pieces.append(P("prefabs/gate_multiply.json", self.nm(f"Gate x{n}"), (x, lane*LANE+1),
+        self.pieces.append(P("prefabs/gate_multiply.json", self.nm(f"Gate x{n}"), (x, self.lane(lane)+1),
             overrides={"MultiplySphere": {"multiplyCount": n}, "Label/TextLabel": {"text": f"x{n}"}}))
     def add(self, x, lane, n):
-        self.pieces.append(P("prefabs/gate_add.json", self.nm(f"Gate +{n}"), (x, lane*LANE+1),
+        self.pieces.append(P("prefabs/gate_add.json", self.nm(f"Gate +{n}"), (x, self.lane(lane)+1),
             overrides={"MultiplySphere": {"increaceCount": n}, "Label/TextLabel": {"text": f"+{n}"}}))
     def wall(self, x, lane, n):
-        self.pieces.append(P("prefabs/wall.json", self.nm(f"Wall {n}"), (x, lane*LANE+1.1),
+        self.pieces.append(P("prefabs/wall.json", self.nm(f"Wall {n}"), (x, self.lane(lane)+1.1),
             overrides={"Counter/DeleteSphereWall": {"ballCountToDestroyWall": n}, "Counter/Label/TextLabel": {"text": f"-{n}"}}))
     def blocks(self, x, lane):
         for dy in (-1.5, 0, 1.5):
-            self.pieces.append(P("prefabs/block.json", self.nm("Block"), (x, lane*LANE+1+dy)))
+            self.pieces.append(P("prefabs/block.json", self.nm("Block"), (x, self.lane(lane)+1+dy)))
     def zone(self, x, lane, width=3.0):
-        self.pieces.append(P("prefabs/removal_zone.json", self.nm("Pit"), (x, lane*LANE+1),
+        self.pieces.append(P("prefabs/removal_zone.json", self.nm("Pit"), (x, self.lane(lane)+1),
             overrides={"BoxCollider": {"size": [width, 4, 3]}},
             children=[{"name": "Look", "scale": [width, 4, 2.4], "components": [
                 {"type": "MeshRenderer", "mesh": "Box", "material": "prefabs/materials/zone.json"}]}]))
@@ -51,19 +59,31 @@ class Level:
     def bouncer(self, x, y):
         self.pieces.append(P("prefabs/bouncer.json", self.nm("Bouncer"), (x, y)))
     def piece(self, prefab, base, x, lane, **kw):
-        self.pieces.append(P(prefab, self.nm(base), (x, lane*LANE+1), **kw))
+        self.pieces.append(P(prefab, self.nm(base), (x, self.lane(lane)+1), **kw))
 
     def build(self, length, finish_lane=0):
         L = length
         final_stop = L + 17 + 8
         world_children = list(self.pieces)
-        fin_y = finish_lane*LANE + 1.2
-        world_children.append(P("prefabs/finish.json", "Finish", (L, fin_y)))
+        fin_y = self.lane(finish_lane) + 1.2
+        # The playfield: the pans' heights, from the lowest lane used to the highest (and the
+        # second pan's start in pipe levels). The pans stop at its edges.
+        # One lane of room beyond the lanes the pieces use.
+        bottom = min(min(self.lanes) - 1, -self.pipe_drop / LANE if self.pipe else 0) * LANE
+        top = (max(self.lanes) + 1) * LANE
+        assert top - bottom <= 27, f"{self.name}: a playfield of {top - bottom} does not fit the camera"
+        # The finish line's victory volume spans the whole playfield and the band the balls
+        # ride in above it, so that a ball in the pan crosses it wherever the pan is.
+        vic_low, vic_high = bottom - 0.4, top + 2.4
+        victory = {"Victory/GameObject": {"position": [4, round((vic_low + vic_high) / 2 - fin_y, 2), 0]},
+                   "Victory/BoxCollider": {"size": [3, round(vic_high - vic_low, 2), 3]}}
+        world_children.append(P("prefabs/finish.json", "Finish", (L, fin_y), overrides=victory))
         world = {"prefab": "prefabs/world.json", "name": "World",
                  "overrides": {"WorldMove": {"worldSpeed": self.speed, "simpleMove": self.pipe is None},
                                "FinalStop/GameObject": {"position": [final_stop, 0, 0]}},
                  "children": world_children}
-        root = {"name": self.name, "components": [], "children": []}
+        root = {"name": self.name, "components": [{"type": "Playfield", "bottom": bottom, "top": top}],
+                "children": []}
         kids = root["children"]
         # The first ball hops on a launch pad until play starts (a ball resting on the pan
         # before the start would never start the world); a zone ahead removes the pad.
@@ -79,7 +99,7 @@ class Level:
         world_children.insert(0, P("prefabs/ball_range_off.json", "PadRemover", (7, 1), layer=9))
         kids.append(P("prefabs/ball.json", "Ball", (0, 2.5),
                       overrides={"SphereCollider": {"material": "levels/materials/launch_pad.json"}}))
-        kids.append({"prefab": "prefabs/camera_rig.json", "name": "CameraRig", "overrides": camera_overrides()})
+        kids.append({"prefab": "prefabs/camera_rig.json", "name": "CameraRig", "overrides": camera_overrides(bottom, top, fin_y)})
         cam = {"name": "Cameras", "components": [{"type": "ChangeCamera", "stopPoint": "World/FinalStop",
                "main": "CameraRig/Main", "input": "CameraRig/Input", "final": "CameraRig/FinalDolly/Final",
                "animator": "CameraRig/FinalDolly", "mainCamera": "CameraRig"}]}
@@ -101,17 +121,18 @@ class Level:
             # The chute from under the first pan down to the second stands still in the
             # level: the world rolls on once the camera has arrived, long before the balls are
             # down, and a chute that rolled with it would slide away under them. It is on the
-            # pans' layer 8, which the world's pieces pass through.
+            # ball guides' layer 10, which only the balls meet: on the pans' layer the second
+            # pan could wedge itself under the chute's foot and never reach the finish.
             drop = self.pipe_drop
             x0, y0, x1, y1 = -2.5, -1.0, D - 2.6, -drop + 0.9  # ends over the pan, above its rim
             ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
             length = math.hypot(x1 - x0, y1 - y0)
             cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
-            box = lambda name, pos, scale, look=True: {"name": name, "layer": 8, "position": pos, "scale": scale,
+            box = lambda name, pos, scale, look=True: {"name": name, "layer": 10, "position": pos, "scale": scale,
                 "components": [{"type": "BoxCollider"}] + ([{"type": "MeshRenderer", "mesh": "Box",
                 "material": "prefabs/materials/zone.json"}] if look else [])}
             L_ = round(length, 2)
-            kids.append({"name": "Chute", "layer": 8, "position": [round(cx, 2), round(cy, 2), 0],
+            kids.append({"name": "Chute", "layer": 10, "position": [round(cx, 2), round(cy, 2), 0],
                          "rotation": [0, 0, round(-ang, 2)], "children": [
                 box("Floor", [0, 0, 0], [L_, 0.3, 2.6]),
                 box("Near", [0, 0.8, -1.4], [L_, 1.8, 0.2], look=False),
@@ -131,7 +152,8 @@ class Level:
         return root
 
 def dump(root, path):
-    lines = ["{", f'  "name": {json.dumps(root["name"])},', '  "components": [],', '  "children": [']
+    lines = ["{", f'  "name": {json.dumps(root["name"])},',
+             f'  "components": {json.dumps(root["components"], ensure_ascii=False)},', '  "children": [']
     kids = root["children"]
     for i, k in enumerate(kids):
         comma = "," if i + 1 < len(kids) else ""
@@ -148,6 +170,10 @@ def dump(root, path):
     open(path, "w").write("\n".join(lines) + "\n")
 
 levels = []
+# The difficulty label each level declares (reported with its analytics events), by its
+# place in the list: the first four teach, the last four are the hardest.
+def difficulty(index, count):
+    return "easy" if index < 4 else "hard" if index >= count - 4 else "normal"
 def level01():
     l = Level("Level01"); l.gate(30, 0, 2); l.gate(60, 0, 3); return l, 90
 def level02():
@@ -203,9 +229,11 @@ parser.add_argument("--out", default=ASSETS, help="assets folder to write into (
 ASSETS = parser.parse_args().out
 os.makedirs(os.path.join(ASSETS, "levels"), exist_ok=True)
 os.makedirs(os.path.join(ASSETS, "config"), exist_ok=True)
-for i, f in enumerate([level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]):
+ALL = [level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]
+for i, f in enumerate(ALL):
     r = f(); l, L = r[0], r[1]; fl = r[2] if len(r) > 2 else 0
     root = l.build(L, fl)
+    root["components"].append({"type": "LevelInfo", "levelDifficulty": difficulty(i, len(ALL))})
     dump(root, os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
     levels.append(f"levels/level{i+1:02d}.json")
 with open(os.path.join(ASSETS, "config/level_storage.json"), "w") as f:

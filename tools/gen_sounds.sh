@@ -26,8 +26,14 @@ sox -n "${fmt[@]}" "$out/win_jingle.wav" \
   synth 0.15 pluck C5 : synth 0.15 pluck E5 : synth 0.15 pluck G5 : synth 0.6 pluck C6 gain -6
 sox -n "${fmt[@]}" "$out/fail_jingle.wav" synth 0.25 triangle G4 : synth 0.25 triangle Eb4 : synth 0.6 triangle C4 fade q 0.01 0.6 0.3 gain -8
 
-# Main theme: a four-bar loop of a bass line under a soft pad, with no click at the seam.
+# Screen chimes: the victory and defeat screens open with these; the jingles themselves are
+# music, played on the music channels.
+sox -n "${fmt[@]}" "$out/screen_win.wav" synth 0.25 sine 1320 sine 1760 fade q 0.005 0.25 0.2 gain -16
+sox -n "${fmt[@]}" "$out/screen_fail.wav" synth 0.25 sine 330-220 fade q 0.005 0.25 0.2 gain -14
+
+# Main theme, quieter than the jingles that duck it: a four-bar loop of a bass line under a
+# soft pad, with no click at the seam.
 sox -n "${fmt[@]}" "$out/main_theme.wav" \
   synth 0.5 pluck C3 : synth 0.5 pluck G3 : synth 0.5 pluck A3 : synth 0.5 pluck E3 \
-  : synth 0.5 pluck F3 : synth 0.5 pluck C3 : synth 0.5 pluck F3 : synth 0.5 pluck G3 gain -6 repeat 1
+  : synth 0.5 pluck F3 : synth 0.5 pluck C3 : synth 0.5 pluck F3 : synth 0.5 pluck G3 gain -14 repeat 1
 echo "gen_sounds: wrote $(ls "$out" | wc -l) clips to $out"

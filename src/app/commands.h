@@ -16,11 +16,12 @@ struct PlayOptions {
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame
   uint32_t seed = 12345;
-  std::string dataDir;      // empty: the user's data directory
-  std::string logFile;      // JSON lines, one per log message
-  bool quiet = false;       // no log on the terminal
-  bool adsFail = false;     // the ad service whose loads and rewarded shows fail
-  bool adsRewards = false;  // the autopilot takes x3 rewards and revivals
+  std::string dataDir;        // empty: the user's data directory
+  std::string logFile;        // JSON lines, one per log message
+  std::string analyticsFile;  // JSON lines, one per analytics event that would be sent
+  bool quiet = false;         // no log on the terminal
+  bool adsFail = false;       // the ad service whose loads and rewarded shows fail
+  bool adsRewards = false;    // the autopilot takes x3 rewards and revivals
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.
@@ -32,11 +33,18 @@ int playHeadless(const PlayOptions& options);
 int playDemo(const PlayOptions& options);
 
 struct ValidateOptions {
-  uint32_t seed = 12345;
+  uint32_t firstSeed = 12345;  // every level is played once per seed in firstSeed..lastSeed
+  uint32_t lastSeed = 12345;
   double maxGameSeconds = 600;  // a level that takes longer counts as not won
   bool verbose = false;         // show the game's log
+  bool json = false;            // one JSON object per level instead of the table
+  int jobs = 0;                 // worker processes; 0: one per core
 };
-// Plays every configured level with the autopilot and prints a table; 1 if any is not won.
+// "A..B" (A <= B) into the seed range of `options`; throws std::runtime_error naming the text.
+void parseSeedRange(const std::string& text, ValidateOptions& options);
+// Plays every configured level with the autopilot and with an idle player for every seed and
+// prints a table (or JSON lines); 1 if a level is not won by the autopilot for every seed, or
+// a level from the third on is won by the idle player.
 int validateLevels(const ValidateOptions& options);
 
 // Whether a window could be shown here (a display server is named in the environment).

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", play.dataDir,
                  "Where the saved data lives (default $XDG_DATA_HOME/panroll)");
   cli.add_option("--log-file", play.logFile, "Write every log message as one JSON object per line");
+  cli.add_option("--analytics-file", play.analyticsFile,
+                 "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
   std::string ads = "placeholder";
   cli.add_option("--ads", ads,
@@ -65,7 +67,18 @@ int main(int argc, char** argv) {
       "validate-levels",
       "Play every configured level headless with the autopilot and print a table; exits 1 "
       "if any level is not won");
-  validateCommand->add_option("--seed", validate.seed, "Random seed (default 12345)");
+  uint32_t validateSeed = 12345;
+  std::string seedRange;
+  auto* seedOption =
+      validateCommand->add_option("--seed", validateSeed, "Random seed (default 12345)");
+  validateCommand
+      ->add_option("--seeds", seedRange,
+                   "Play every level once per seed in A..B (for example 1..100)")
+      ->excludes(seedOption);
+  validateCommand->add_flag("--json", validate.json,
+                            "Print one JSON object per level instead of the table");
+  validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
+      ->check(positive);
   validateCommand
       ->add_option("--max-game-seconds", validate.maxGameSeconds,
                    "Give up on a level after this much game time (default 600)")
@@ -79,7 +92,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    if (*validateCommand) return app::validateLevels(validate);
+    if (*validateCommand) {
+      validate.firstSeed = validate.lastSeed = validateSeed;
+      if (!seedRange.empty()) app::parseSeedRange(seedRange, validate);
+      return app::validateLevels(validate);
+    }
     if (*framesOption) play.frames = frames;
     play.adsFail = ads == "fail";
     if (play.adsRewards && !play.autopilot)

@@ -19,6 +19,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/time.h"
 #include "game/ads/google_ad_mob_service.h"
+#include "game/analytics/services.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
@@ -63,17 +64,33 @@ class JsonLogFile {
   engine::Log::SubscriptionId id_ = 0;
 };
 
+// Every analytics event the game would send, one JSON object per line.
+class AnalyticsFile {
+ public:
+  explicit AnalyticsFile(const std::string& path) : out_(path, std::ios::trunc) {
+    if (!out_) throw std::runtime_error("--analytics-file: cannot write " + path);
+    game::AnalyticsEventLog::setOutput(&out_);
+  }
+  ~AnalyticsFile() { game::AnalyticsEventLog::setOutput(nullptr); }
+
+ private:
+  std::ofstream out_;
+};
+
 // What every play mode sets up: the log outputs and the preference store. Error lines go
 // to stderr, also with --quiet; the rest of the log to stdout.
 struct Environment {
   std::unique_ptr<engine::TerminalPrinter> printer;
   engine::TerminalPrinter errors{stderr, engine::TerminalPrinter::Which::ErrorsOnly};
   std::unique_ptr<JsonLogFile> logFile;
+  std::unique_ptr<AnalyticsFile> analyticsFile;
   std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
     game::Faults::clear();
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
+    if (!options.analyticsFile.empty())
+      analyticsFile = std::make_unique<AnalyticsFile>(options.analyticsFile);
     if (!options.recordFile.empty()) checkWritable("--record", options.recordFile);
     if (!options.screenshot.empty()) checkWritable("--screenshot", options.screenshot);
     if (!options.quiet)
@@ -259,7 +276,10 @@ int playWindow(const PlayOptions& options) {
                                         : game::AdServiceKind::Placeholder);
   game::installGameModules(runtime);
   engine::sdl::BackendOptions bo;
-  if (options.frames) bo.window.vsync = false;
+  if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
+    bo.window.vsync = false;
+    bo.skipUnchangedFrames = false;
+  }
   engine::sdl::WindowBackend backend(bo);
   backend.attach(runtime);
   runtime.loadScene(0);
@@ -281,9 +301,10 @@ int playWindow(const PlayOptions& options) {
       engine::Log::instance().info(
           fmt::format("screenshot: {} after {} frames", options.screenshot, count + 1));
     }
-    backend.window().present();
+    backend.present();
     if (!running) break;
     if (frames <= 0) {  // real time; fixed frames stay deterministic
+      backend.waitForNextFrame();
       auto now = std::chrono::steady_clock::now();
       dt = std::chrono::duration<float>(now - last).count();
       last = now;

@@ -1,19 +1,31 @@
 #include <fmt/format.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/commands.h"
 #include "engine/component_type.h"
 #include "engine/log.h"
-#include "engine/prefs/prefs.h"
 #include "engine/time.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/generated/contexts.h"
+#include "game/level/shared_state.h"
 
 namespace app {
 
@@ -34,35 +46,69 @@ std::string levelKind(const engine::GameObject* level) {
   return "?";
 }
 
-struct Row {
-  int index = 0;
-  std::string name, kind, outcome;
-  int balls = 0;
-  double gameSeconds = 0, realSeconds = 0, simulatedSeconds = 0;
+// One level played once, by the autopilot or by an idle player.
+struct Run {
+  int level = 0;
+  uint32_t seed = 0;
+  bool idle = false;
 };
 
-Row playOne(int index, const ValidateOptions& options) {
+struct RunResult {
+  Run run;
+  std::string name, kind, outcome;  // outcome: "victory", "defeat" or "unfinished"
+  int balls = 0;                    // at the end
+  int peak = 0;                     // the most balls at once
+  double gameSeconds = 0;           // scaled game time of play
+  double playSeconds = 0;           // real time of play (frames at 1/60 s)
+  double realSeconds = 0;           // wall-clock time the run took here
+};
+
+nlohmann::json toJson(const RunResult& r) {
+  return {{"level", r.run.level},    {"seed", r.run.seed},     {"idle", r.run.idle},
+          {"name", r.name},          {"kind", r.kind},         {"outcome", r.outcome},
+          {"balls", r.balls},        {"peak", r.peak},         {"game_s", r.gameSeconds},
+          {"play_s", r.playSeconds}, {"real_s", r.realSeconds}};
+}
+
+RunResult fromJson(const nlohmann::json& j) {
+  RunResult r;
+  r.run = {j.at("level").get<int>(), j.at("seed").get<uint32_t>(), j.at("idle").get<bool>()};
+  r.name = j.at("name");
+  r.kind = j.at("kind");
+  r.outcome = j.at("outcome");
+  r.balls = j.at("balls");
+  r.peak = j.at("peak");
+  r.gameSeconds = j.at("game_s");
+  r.playSeconds = j.at("play_s");
+  r.realSeconds = j.at("real_s");
+  return r;
+}
+
+RunResult playOne(const Run& run, const ValidateOptions& options) {
   game::SessionOptions so;
-  so.seed = options.seed;
+  so.seed = run.seed;
   so.autopilot = true;
+  so.autopilotSteers = !run.idle;
   game::GameSession session(so);
   session.start();
   session.step();  // start-up: player data made, level 1 loaded
-  if (index != 0) session.loadLevel(index);
+  if (run.level != 0) session.loadLevel(run.level);
 
   const double startGame = engine::Time::time();
   const int64_t startFrame = session.frames();
   auto start = std::chrono::steady_clock::now();
+  int peak = 0;
   session.runUntil(
       [&] {
+        peak = std::max(peak, game::ScoreCounter::score);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds;
       },
       int64_t(options.maxGameSeconds * 60 * 2) + 600);
-  Row row;
-  row.index = index;
+  RunResult row;
+  row.run = run;
+  row.peak = peak;
   row.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  row.simulatedSeconds = double(session.frames() - startFrame) / 60.0;
   auto* levelObject =
       game::Contexts::sharedInstance().game.currentGameLevelEntity()->levelObject().value.get();
   row.kind = levelKind(levelObject);
@@ -71,37 +117,304 @@ Row playOne(int index, const ValidateOptions& options) {
     row.outcome = game::outcomeName(r->outcome);
     row.balls = r->balls;
     row.gameSeconds = r->gameSeconds;
+    row.playSeconds = double(r->frames) / 60.0;
   } else {
     row.name = levelObject ? levelObject->name() : "";
     row.outcome = "unfinished";
     row.gameSeconds = engine::Time::time() - startGame;
+    row.playSeconds = double(session.frames() - startFrame) / 60.0;
   }
   return row;
 }
 
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the parent went away
+    done += size_t(n);
+  }
+}
+
+[[noreturn]] void systemError(const char* what) {
+  throw std::runtime_error(fmt::format("validate-levels: {}: {}", what, std::strerror(errno)));
+}
+
+// Plays the runs in `jobs` child processes (each takes every jobs-th run, so that every worker
+// gets its share of each level) and hands each result to `onResult` as it arrives. Each game
+// has a process of its own, so nothing of one run can reach another.
+void playAll(const std::vector<Run>& runs, const ValidateOptions& options, int jobs,
+             const std::function<void(const RunResult&)>& onResult) {
+  if (jobs <= 1) {
+    for (const Run& run : runs) onResult(playOne(run, options));
+    return;
+  }
+  struct Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string pending;
+  };
+  std::vector<Worker> workers;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  for (int w = 0; w < jobs; ++w) {
+    int fds[2];
+    if (::pipe(fds) != 0) systemError("pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) systemError("fork");
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (const Worker& other : workers) ::close(other.fd);
+      int code = 0;
+      try {
+        for (size_t i = size_t(w); i < runs.size(); i += size_t(jobs))
+          writeAll(fds[1], toJson(playOne(runs[i], options)).dump() + "\n");
+      } catch (const std::exception& error) {
+        writeAll(fds[1], nlohmann::json{{"error", error.what()}}.dump() + "\n");
+        code = 1;
+      }
+      ::close(fds[1]);
+      std::fflush(stdout);
+      ::_exit(code);
+    }
+    ::close(fds[1]);
+    workers.push_back({pid, fds[0], {}});
+  }
+
+  std::string failure;
+  size_t open = workers.size();
+  while (open > 0) {
+    std::vector<pollfd> polls;
+    for (const Worker& worker : workers)
+      if (worker.fd >= 0) polls.push_back({worker.fd, POLLIN, 0});
+    if (::poll(polls.data(), polls.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      systemError("poll");
+    }
+    for (const pollfd& p : polls) {
+      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      Worker& worker = *std::find_if(workers.begin(), workers.end(),
+                                     [&](const Worker& x) { return x.fd == p.fd; });
+      char buffer[4096];
+      ssize_t n = ::read(worker.fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(worker.fd);
+        worker.fd = -1;
+        --open;
+        continue;
+      }
+      worker.pending.append(buffer, size_t(n));
+      for (size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
+        nlohmann::json line = nlohmann::json::parse(worker.pending.substr(0, end));
+        worker.pending.erase(0, end + 1);
+        if (line.contains("error")) {
+          if (failure.empty()) failure = line["error"].get<std::string>();
+          continue;
+        }
+        onResult(fromJson(line));
+      }
+    }
+  }
+  for (Worker& worker : workers) {
+    int status = 0;
+    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+      failure = fmt::format("a worker process ended abnormally (status {})", status);
+  }
+  if (!failure.empty()) throw std::runtime_error("validate-levels: " + failure);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Every seed of one level, summed up.
+struct LevelRow {
+  int index = 0;
+  std::string name, kind;
+  std::string outcome = "victory";  // "victory" only when every seed was won
+  std::string idle = "defeat";      // the idle player's: "defeat" when no seed was won
+  int balls = 0;                    // the fewest balls the autopilot finished with
+  int peak = 0;                     // the median of the seeds' peaks
+  int par = 0;                      // the median of the autopilot's final balls
+  double gameMin = 0, gameMax = 0, playMin = 0, playMax = 0;
+  double realSeconds = 0, playSeconds = 0;  // summed over the autopilot's runs
+  std::vector<uint32_t> lostSeeds, idleWonSeeds;
+};
+
+LevelRow summarise(int index, const std::vector<RunResult>& results) {
+  LevelRow row;
+  row.index = index;
+  std::vector<double> finals, peaks;
+  bool first = true;
+  int idleWon = 0, idleRuns = 0;
+  for (const RunResult& r : results) {
+    if (r.run.level != index) continue;
+    row.name = r.name;
+    row.kind = r.kind;
+    if (r.run.idle) {
+      ++idleRuns;
+      if (r.outcome == "victory") {
+        ++idleWon;
+        row.idleWonSeeds.push_back(r.run.seed);
+      } else if (r.outcome == "unfinished") {
+        row.idle = "unfinished";
+        row.idleWonSeeds.push_back(r.run.seed);
+      }
+      continue;
+    }
+    if (r.outcome != "victory") {
+      row.lostSeeds.push_back(r.run.seed);
+      if (row.outcome != "unfinished") row.outcome = r.outcome;
+    }
+    finals.push_back(r.balls);
+    peaks.push_back(r.peak);
+    row.balls = first ? r.balls : std::min(row.balls, r.balls);
+    row.gameMin = first ? r.gameSeconds : std::min(row.gameMin, r.gameSeconds);
+    row.gameMax = std::max(row.gameMax, r.gameSeconds);
+    row.playMin = first ? r.playSeconds : std::min(row.playMin, r.playSeconds);
+    row.playMax = std::max(row.playMax, r.playSeconds);
+    row.realSeconds += r.realSeconds;
+    row.playSeconds += r.playSeconds;
+    first = false;
+  }
+  if (idleWon > 0)
+    row.idle = idleWon == idleRuns ? "victory" : fmt::format("won {}/{}", idleWon, idleRuns);
+  row.par = int(median(finals) + 0.5);
+  row.peak = int(median(peaks) + 0.5);
+  std::sort(row.lostSeeds.begin(), row.lostSeeds.end());
+  std::sort(row.idleWonSeeds.begin(), row.idleWonSeeds.end());
+  return row;
+}
+
+// Simulated real time (frames at 1/60 s) per second of one core's wall-clock time.
+double ratioOf(const LevelRow& row) {
+  return row.realSeconds > 0 ? row.playSeconds / row.realSeconds : 0;
+}
+
+std::string seedList(const std::vector<uint32_t>& seeds) {
+  std::string out;
+  for (size_t i = 0; i < seeds.size() && i < 20; ++i)
+    out += (i ? " " : "") + std::to_string(seeds[i]);
+  if (seeds.size() > 20) out += fmt::format(" and {} more", seeds.size() - 20);
+  return out;
+}
+
 }  // namespace
+
+void parseSeedRange(const std::string& text, ValidateOptions& options) {
+  const std::string_view all(text);
+  const size_t dots = all.find("..");
+  auto number = [](std::string_view part, uint32_t& out) {
+    auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), out);
+    return !part.empty() && error == std::errc() && end == part.data() + part.size();
+  };
+  uint32_t first = 0, last = 0;
+  if (dots == std::string_view::npos || !number(all.substr(0, dots), first) ||
+      !number(all.substr(dots + 2), last) || first > last)
+    throw std::runtime_error("--seeds: expected A..B with whole numbers A <= B, not '" + text +
+                             "'");
+  options.firstSeed = first;
+  options.lastSeed = last;
+}
 
 int validateLevels(const ValidateOptions& options) {
   std::unique_ptr<engine::TerminalPrinter> printer;
   if (options.verbose) printer = std::make_unique<engine::TerminalPrinter>(stdout);
-  const size_t count = game::RootConfig::Instance().levelStorage->Levels.size();
+  const int count = int(game::RootConfig::Instance().levelStorage->Levels.size());
   game::RootConfig::Unload();
+  const uint32_t seeds = options.lastSeed - options.firstSeed + 1;
 
-  std::printf("%-5s %-24s %-6s %-10s %6s %9s %9s %7s\n", "index", "name", "kind", "outcome",
-              "balls", "game s", "real s", "ratio");
-  int failed = 0;
-  for (size_t i = 0; i < count; ++i) {
-    Row row = playOne(int(i), options);
-    if (row.outcome != "victory") ++failed;
-    // Simulated real time (frames at 1/60 s) per second of wall-clock time.
-    double ratio = row.realSeconds > 0 ? row.simulatedSeconds / row.realSeconds : 0;
-    std::printf("%-5d %-24s %-6s %-10s %6d %9.1f %9.2f %6.0fx\n", row.index, row.name.c_str(),
-                row.kind.c_str(), row.outcome.c_str(), row.balls, row.gameSeconds, row.realSeconds,
-                ratio);
+  std::vector<Run> runs;
+  for (int level = 0; level < count; ++level)
+    for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed)
+      for (bool idle : {false, true}) runs.push_back({level, uint32_t(seed), idle});
+  int jobs =
+      options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  jobs = std::min(jobs, int(runs.size()));
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<RunResult> results;
+  auto lastShown = start - std::chrono::seconds(1);
+  auto showProgress = [&](bool last) {
+    auto now = std::chrono::steady_clock::now();
+    if (!last && now - lastShown < std::chrono::milliseconds(500)) return;
+    lastShown = now;
+    std::fprintf(stderr,
+                 "\rvalidate-levels: %zu/%zu runs (%d levels x %u seeds, autopilot and idle), %d "
+                 "workers, %.0f s%s",
+                 results.size(), runs.size(), count, seeds, jobs,
+                 std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
+    std::fflush(stderr);
+  };
+  playAll(runs, options, jobs, [&](const RunResult& r) {
+    results.push_back(r);
+    showProgress(false);
+  });
+  showProgress(true);
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  if (!options.json)
+    std::printf("%-5s %-10s %-6s %-10s %6s %6s %6s %-10s %13s %13s %8s %6s\n", "index", "name",
+                "kind", "outcome", "balls", "peak", "par", "idle", "game s", "play s", "real s",
+                "ratio");
+  int notWon = 0, wonIdle = 0;
+  double playTotal = 0;
+  std::vector<std::string> notes;
+  for (int i = 0; i < count; ++i) {
+    LevelRow row = summarise(i, results);
+    const bool mustLoseIdle = i >= 2;  // levels 1 and 2 teach; from the third on, idle loses
+    if (row.outcome != "victory") {
+      ++notWon;
+      notes.push_back(
+          fmt::format("{} {}: not won for seeds {}", i, row.name, seedList(row.lostSeeds)));
+    }
+    if (mustLoseIdle && row.idle != "defeat") {
+      ++wonIdle;
+      notes.push_back(fmt::format("{} {}: the idle player did not lose for seeds {}", i, row.name,
+                                  seedList(row.idleWonSeeds)));
+    }
+    playTotal += row.playSeconds;
+    if (options.json) {
+      nlohmann::ordered_json j = {{"index", row.index},
+                                  {"name", row.name},
+                                  {"kind", row.kind},
+                                  {"outcome", row.outcome},
+                                  {"balls", row.balls},
+                                  {"peak", row.peak},
+                                  {"par", row.par},
+                                  {"idle", row.idle},
+                                  {"game_s_min", row.gameMin},
+                                  {"game_s_max", row.gameMax},
+                                  {"play_s_min", row.playMin},
+                                  {"play_s_max", row.playMax},
+                                  {"real_s", row.realSeconds},
+                                  {"ratio", ratioOf(row)}};
+      std::printf("%s\n", j.dump().c_str());
+    } else {
+      std::printf(
+          "%-5d %-10s %-6s %-10s %6d %6d %6d %-10s %6.1f-%-6.1f %6.1f-%-6.1f %8.2f %5.0fx\n",
+          row.index, row.name.c_str(), row.kind.c_str(), row.outcome.c_str(), row.balls, row.peak,
+          row.par, row.idle.c_str(), row.gameMin, row.gameMax, row.playMin, row.playMax,
+          row.realSeconds, ratioOf(row));
+    }
     std::fflush(stdout);
   }
-  std::printf("%zu levels, %d not won\n", count, failed);
-  return failed == 0 ? 0 : 1;
+  std::FILE* notesTo = options.json ? stderr : stdout;
+  for (const std::string& note : notes) std::fprintf(notesTo, "%s\n", note.c_str());
+  std::fprintf(notesTo,
+               "%d levels x %u seeds: %d not won, %d not lost by the idle player; %zu runs in "
+               "%.1f s on %d workers (%.0fx real time)\n",
+               count, seeds, notWon, wonIdle, runs.size(), elapsed, jobs,
+               elapsed > 0 ? playTotal / elapsed : 0);
+  return notWon == 0 && wonIdle == 0 ? 0 : 1;
 }
 
 }  // namespace app

@@ -19,6 +19,8 @@
 //
 // Moving transforms does not call components: the physics module polls
 // Transform::hasChanged() (see transform.h).
+#include <cstdint>
+
 #include "engine/handle.h"
 
 namespace engine {
@@ -67,6 +69,7 @@ class Component : public Object {
 
   GameObject* gameObject_ = nullptr;
   const ComponentType* type_ = nullptr;
+  uint64_t sceneSerial_ = 0;  // attach order in the scene (orders findObjectsOfType)
   bool enabled_ = true;
   bool created_ = false;
   bool wasActive_ = false;

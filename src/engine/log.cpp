@@ -62,11 +62,36 @@ bool parseHexColor(std::string_view hex, int& r, int& g, int& b) {
   return true;
 }
 
+// The colour names rich-text tags may use instead of "#RRGGBB".
+bool parseNamedColor(std::string_view name, int& r, int& g, int& b) {
+  struct Named {
+    std::string_view name;
+    int r, g, b;
+  };
+  static constexpr Named kNames[] = {
+      {"aqua", 0, 255, 255},        {"black", 0, 0, 0},      {"blue", 0, 0, 255},
+      {"brown", 165, 42, 42},       {"cyan", 0, 255, 255},   {"darkblue", 0, 0, 160},
+      {"fuchsia", 255, 0, 255},     {"green", 0, 128, 0},    {"grey", 128, 128, 128},
+      {"lightblue", 173, 216, 230}, {"lime", 0, 255, 0},     {"magenta", 255, 0, 255},
+      {"maroon", 128, 0, 0},        {"navy", 0, 0, 128},     {"olive", 128, 128, 0},
+      {"orange", 255, 165, 0},      {"purple", 128, 0, 128}, {"red", 255, 0, 0},
+      {"silver", 192, 192, 192},    {"teal", 0, 128, 128},   {"white", 255, 255, 255},
+      {"yellow", 255, 255, 0}};
+  for (const Named& n : kNames) {
+    if (n.name != name) continue;
+    r = n.r;
+    g = n.g;
+    b = n.b;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string renderColorTags(std::string_view text, bool ansi) {
   if (!ansi) return std::string(text);
-  constexpr std::string_view open = "<color=#";
+  constexpr std::string_view open = "<color=";
   constexpr std::string_view close = "</color>";
   std::string out;
   out.reserve(text.size() + 16);
@@ -75,8 +100,12 @@ std::string renderColorTags(std::string_view text, bool ansi) {
     if (text.compare(i, open.size(), open) == 0) {
       size_t end = text.find('>', i);
       int r, g, b;
-      if (end != std::string_view::npos &&
-          parseHexColor(text.substr(i + open.size(), end - i - open.size()), r, g, b)) {
+      std::string_view value = end == std::string_view::npos
+                                   ? std::string_view()
+                                   : text.substr(i + open.size(), end - i - open.size());
+      bool known = value.starts_with('#') ? parseHexColor(value.substr(1), r, g, b)
+                                          : parseNamedColor(value, r, g, b);
+      if (end != std::string_view::npos && known) {
         out += "\x1b[38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" +
                std::to_string(b) + "m";
         i = end + 1;

@@ -57,8 +57,8 @@ class RepeatedErrors {
   std::vector<std::string> order_;
 };
 
-// Turns "<color=#RRGGBB>…</color>" tags into ANSI colours (ansi true) or strips nothing
-// and returns the text unchanged (ansi false).
+// Turns "<color=#RRGGBB>…</color>" and named-colour tags ("<color=orange>") into ANSI
+// colours (ansi true), or returns the text unchanged (ansi false).
 std::string renderColorTags(std::string_view text, bool ansi);
 
 // Prints log messages to a stream; colours only when that stream is a terminal. A game run

@@ -89,6 +89,7 @@ void GameObject::attach(std::unique_ptr<Component> component, const ComponentTyp
   c.gameObject_ = this;
   c.type_ = type ? type : ComponentRegistry::instance().find(std::type_index(typeid(c)));
   components_.push_back(std::move(component));
+  scene_->indexComponent(c);
   callHook(c, "onAttached", [&] { c.onAttached(); });
   if (!building_ && activeInHierarchy_ && !c.created_) {
     c.created_ = true;

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "engine/json_parse.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
@@ -28,10 +27,6 @@ AssetError::AssetError(std::string file, std::string objectPath, std::string fie
       detail_(std::move(detail)) {}
 
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
-
-Resources& Resources::current() {
-  return Runtime::current().resources();
-}
 
 std::filesystem::path Resources::fullPath(std::string_view assetPath) const {
   std::filesystem::path p(assetPath);

@@ -32,6 +32,12 @@ size_t nextTypeSlot() {
 
 // --- the state behind the static facades: the current runtime's ---------------------------
 
+Resources& Resources::current() {
+  return Runtime::current().resources();
+}
+Scene& Scene::current() {
+  return Runtime::current().scene();
+}
 TimeState& TimeState::current() {
   return Runtime::current().time();
 }

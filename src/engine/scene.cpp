@@ -8,7 +8,6 @@
 #include "engine/object_path.h"
 #include "engine/resources.h"
 #include "engine/routine.h"
-#include "engine/runtime.h"
 
 namespace engine {
 
@@ -178,14 +177,11 @@ Scene::~Scene() {
   destroyAll();
 }
 
-Scene& Scene::current() {
-  return Runtime::current().scene();
-}
-
 GameObject& Scene::createObject(std::string name, Transform* parent) {
   objects_.push_back(
       std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextCreationIndex_++)));
   GameObject& object = *objects_.back();
+  indexComponent(object.transform());
   if (parent) object.transform().setParent(parent, false);
   if (!object.building_ && object.activeInHierarchy_) object.wakeComponents();
   return object;
@@ -353,6 +349,8 @@ void Scene::eraseDoomed() {
     graveyard.push_back(std::move(p));
     return true;
   });
+  for (TypeIndex* index : liveIndexes_)
+    std::erase_if(index->entries, [](const TypeIndex::Entry& e) { return e.object->doomed_; });
   graveyard.clear();
 }
 
@@ -361,8 +359,63 @@ void Scene::removeComponent(Component& component) {
   if (owner.doomed_) return;
   retire(component);
   bury(component);
+  unindexComponent(component);
   auto& list = owner.components_;
   std::erase_if(list, [&](const std::unique_ptr<Component>& p) { return p.get() == &component; });
+}
+
+namespace {
+bool entryBefore(uint64_t objectIndex, uint64_t serial, uint64_t otherObject,
+                 uint64_t otherSerial) {
+  return objectIndex != otherObject ? objectIndex < otherObject : serial < otherSerial;
+}
+}  // namespace
+
+const Scene::TypeIndex& Scene::buildTypeIndex(size_t slot, void* (*cast)(Component&)) const {
+  if (slot >= typeIndexes_.size()) typeIndexes_.resize(slot + 1);
+  auto index = std::make_unique<TypeIndex>();
+  index->cast = cast;
+  // objects_ is in creation order and each object's components in attach order.
+  for (auto& o : objects_)
+    for (auto& c : o->components_)
+      if (void* as = cast(*c))
+        index->entries.push_back({o->creationIndex_, c->sceneSerial_, o.get(), c.get(), as});
+  liveIndexes_.push_back(index.get());
+  typeIndexes_[slot] = std::move(index);
+  return *typeIndexes_[slot];
+}
+
+void Scene::indexComponent(Component& component) {
+  component.sceneSerial_ = nextComponentSerial_++;
+  GameObject& object = *component.gameObject_;
+  const uint64_t at = object.creationIndex_;
+  for (TypeIndex* index : liveIndexes_) {
+    void* as = index->cast(component);
+    if (!as) continue;
+    TypeIndex::Entry entry{at, component.sceneSerial_, &object, &component, as};
+    auto& entries = index->entries;
+    // The newest component of its object: after every entry of this object and older ones.
+    if (entries.empty() || entries.back().objectIndex <= at) {
+      entries.push_back(entry);
+    } else {
+      auto it =
+          std::upper_bound(entries.begin(), entries.end(), at,
+                           [](uint64_t a, const TypeIndex::Entry& e) { return a < e.objectIndex; });
+      entries.insert(it, entry);
+    }
+  }
+}
+
+void Scene::unindexComponent(Component& component) {
+  const uint64_t at = component.gameObject_->creationIndex_, serial = component.sceneSerial_;
+  for (TypeIndex* index : liveIndexes_) {
+    auto& entries = index->entries;
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), 0, [&](const TypeIndex::Entry& e, int) {
+          return entryBefore(e.objectIndex, e.serial, at, serial);
+        });
+    if (it != entries.end() && it->component == &component) entries.erase(it);
+  }
 }
 
 void Scene::registerComponent(Component& component) {

@@ -59,21 +59,23 @@ class Scene {
   GameObject* find(std::string_view path) const;
   // Every object in creation order.
   std::vector<GameObject*> objects() const;
+  // Every component that is a T, by object creation order and then component order; only
+  // those of objects active in the hierarchy unless includeInactive. The scene keeps a list
+  // per type asked for (made on the first call, kept current as components come and go), so
+  // a call costs what it returns.
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    const TypeIndex& index = typeIndex<T>();
     std::vector<T*> out;
-    for (auto& o : objects_) {
-      if (!includeInactive && !o->activeInHierarchy()) continue;
-      for (auto* c : o->getComponents<T>()) out.push_back(c);
-    }
+    out.reserve(index.entries.size());
+    for (const TypeIndex::Entry& e : index.entries)
+      if (includeInactive || e.object->activeInHierarchy()) out.push_back(static_cast<T*>(e.as));
     return out;
   }
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
-    for (auto& o : objects_) {
-      if (!includeInactive && !o->activeInHierarchy()) continue;
-      if (auto* c = o->getComponent<T>()) return c;
-    }
+    for (const TypeIndex::Entry& e : typeIndex<T>().entries)
+      if (includeInactive || e.object->activeInHierarchy()) return static_cast<T*>(e.as);
     return nullptr;
   }
 
@@ -103,6 +105,29 @@ class Scene {
 
   friend class SceneBuilder;
 
+  // The components of one type asked for with findObjectsOfType, in scene order.
+  struct TypeIndex {
+    struct Entry {
+      uint64_t objectIndex;  // the object's creation index
+      uint64_t serial;       // the component's attach order within the scene
+      GameObject* object;
+      Component* component;
+      void* as;  // the component as the indexed type
+    };
+    void* (*cast)(Component&);  // the component as the type, or null
+    std::vector<Entry> entries;
+  };
+  template <class T>
+  const TypeIndex& typeIndex() const {
+    const size_t slot = typeSlot<T>();
+    if (slot < typeIndexes_.size() && typeIndexes_[slot]) return *typeIndexes_[slot];
+    return buildTypeIndex(slot, [](Component& c) -> void* { return dynamic_cast<T*>(&c); });
+  }
+  const TypeIndex& buildTypeIndex(size_t slot, void* (*cast)(Component&)) const;
+  // Keep the type indexes current: a component joined or left a live object.
+  void indexComponent(Component& component);
+  void unindexComponent(Component& component);
+
   GameObject& instantiateAt(const Prefab& prefab, Transform* parent,
                             std::optional<std::pair<Vector3, Quaternion>> pose);
   void registerComponent(Component& component);
@@ -124,7 +149,10 @@ class Scene {
   uint64_t nextCreationIndex_ = 1;
   size_t doomedCount_ = 0;
   bool scriptsCompact_ = true;
-  std::vector<std::unique_ptr<ActiveListBase>> activeLists_;  // by type slot
+  std::vector<std::unique_ptr<ActiveListBase>> activeLists_;     // by type slot
+  mutable std::vector<std::unique_ptr<TypeIndex>> typeIndexes_;  // by type slot
+  mutable std::vector<TypeIndex*> liveIndexes_;                  // the ones made so far
+  uint64_t nextComponentSerial_ = 1;
 };
 
 // Shorthands for scripts.

@@ -16,6 +16,12 @@
 
 namespace e2e {
 
+inline game::SessionOptions withAutopilot() {
+  game::SessionOptions o;
+  o.autopilot = true;
+  return o;
+}
+
 struct Game {
   std::unique_ptr<game::GameSession> session;
   std::vector<game::LevelResult> results;

@@ -4,18 +4,14 @@
 #include "engine/input/input.h"
 #include "engine/scene.h"
 #include "game/level/shared_state.h"
+#include "game/level/sphere_scripts.h"
 
 namespace {
 
 using e2e::Game;
+using e2e::withAutopilot;
 
 constexpr int64_t kLevelFrames = 60 * 60;  // a minute of real time: level 1 takes ~7 s
-
-game::SessionOptions withAutopilot() {
-  game::SessionOptions o;
-  o.autopilot = true;
-  return o;
-}
 
 TEST(Flow, FirstStartWritesThePlayerRecordOneFrameLater) {
   Game g;
@@ -26,6 +22,20 @@ TEST(Flow, FirstStartWritesThePlayerRecordOneFrameLater) {
   EXPECT_EQ(g.levelName(), "Level01");
   g.frames(1);
   EXPECT_TRUE(engine::Prefs::HasKey("playerData"));
+}
+
+TEST(Flow, AnIdleMenuKeepsThePanAndTheBallForHours) {
+  // 300k frames are about 1.4 hours of an open window: the hopping first ball must neither
+  // push the pan down nor fall off and lose a level nobody started.
+  Game g;
+  g.frames(300000);
+  EXPECT_TRUE(g.results.empty());
+  EXPECT_TRUE(g.showing<game::UiMainMenuScreen>());
+  EXPECT_EQ(game::ScoreCounter::score, 1);
+  engine::GameObject* level = g.level().levelObject().value.get();
+  ASSERT_NE(level, nullptr);
+  EXPECT_NEAR(level->transform().find("Pan")->position().y, 0, 1e-4);
+  EXPECT_EQ(level->getComponentsInChildren<game::Sphere>().size(), 1u);
 }
 
 TEST(Flow, DeveloperKeyOneStartsTheGame) {

@@ -100,8 +100,36 @@ TEST(Renderer, ThousandInstancesAreOneDrawCall) {
   }
   draw(list);
   const auto& stats = window_test::sharedWindow()->renderer().stats();
-  EXPECT_EQ(stats.drawCalls, 1);
+  EXPECT_EQ(stats.meshDrawCalls, 1);
   EXPECT_EQ(stats.instances, 1000u);
+  EXPECT_EQ(stats.shadowDrawCalls, 0);
+
+  // With shadows the balls are one call in the shadow pass and one in the picture.
+  list.light.shadows = true;
+  draw(list);
+  EXPECT_EQ(stats.meshDrawCalls, 1);
+  EXPECT_EQ(stats.shadowDrawCalls, 1);
+  EXPECT_EQ(stats.instances, 1000u);
+}
+
+TEST(Renderer, ABoxCastsItsShadowOnTheWallBehindIt) {
+  REQUIRE_WINDOW();
+  DrawList list = sceneWithCamera(aspect());
+  list.light.direction = {0.5f, 0, 1};  // from the camera's side, a little from the left
+  auto& boxes = list.batch(MeshShape::Box).instances;
+  boxes.push_back(
+      {Matrix4::trs({0, 0, 3}, Quaternion::identity(), Vector3(20, 20, 0.2f)), Color(1, 1, 1)});
+  boxes.push_back(
+      {Matrix4::trs({0, 0, 0}, Quaternion::identity(), Vector3::one()), Color(1, 0, 0)});
+  Frame lit = draw(list);
+  list.light.shadows = true;
+  list.light.shadowStrength = 1;
+  Frame shadowed = draw(list);
+  // The light travels 1.5 to the right on its way from the box to the wall.
+  Rgba behind = shadowed.at(0.78f, 0.5f), behindLit = lit.at(0.78f, 0.5f);
+  EXPECT_LT(int(behind.g) + 80, int(behindLit.g));
+  Rgba aside = shadowed.at(0.22f, 0.5f), asideLit = lit.at(0.22f, 0.5f);
+  EXPECT_NEAR(int(aside.g), int(asideLit.g), 6);
 }
 
 TEST(Renderer, TransparentInstancesBlendOverOpaqueOnes) {

@@ -89,9 +89,9 @@ int depthOf(const GameObject& object) {
 
 }  // namespace
 
-PhysicsModule::PhysicsModule() : PhysicsModule(physics::Settings::tuned()) {
-  fromProject_ = true;
-}
+// The world waits for onInstall, where the project's settings are known: building one is
+// costly (the broadphase's handle arrays), and a run builds one per level validated.
+PhysicsModule::PhysicsModule() : settings_(physics::Settings::tuned()), fromProject_(true) {}
 
 PhysicsModule::PhysicsModule(const physics::Settings& settings)
     : settings_(settings), world_(std::make_unique<physics::World>(settings)) {}
@@ -150,11 +150,8 @@ physics::Settings PhysicsModule::settingsFrom(const Json& section) {
 }
 
 void PhysicsModule::onInstall(Runtime& runtime) {
-  const Json& section = runtime.settings().section("physics");
-  if (fromProject_ && !section.is_null()) {
-    settings_ = settingsFrom(section);
-    world_ = std::make_unique<physics::World>(settings_);
-  }
+  if (fromProject_) settings_ = settingsFrom(runtime.settings().section("physics"));
+  if (!world_) world_ = std::make_unique<physics::World>(settings_);
 }
 
 void PhysicsModule::onSceneUnloading() {

@@ -54,7 +54,7 @@ class PhysicsModule final : public EngineModule {
   // Reads the project's "physics" section; throws std::invalid_argument naming the field.
   static physics::Settings settingsFrom(const Json& section);
 
-  physics::World& world() { return *world_; }
+  physics::World& world() { return *world_; }  // made when the module is added
   // Simulate in this body's frame (see physics::World::setReferenceBody); null for none.
   void setReferenceBody(RigidBody* body);
 

@@ -39,7 +39,11 @@ class Camera : public Component {
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   float depth = 0;
-  Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+  Color backgroundColor{0.19f, 0.30f, 0.47f, 1};  // the sky at the horizon
+  Color skyColor{0, 0, 0, 0};  // the sky at the top of the screen; unset (alpha 0): flat
+  float fogStart = 0;          // fog towards the horizon colour from here...
+  float fogEnd = 0;            // ...to here (0: no fog)
+  float vignette = 0;          // darkened screen corners, 0 to 1
 
   // The camera that renders this frame, or null.
   static Camera* main();
@@ -60,6 +64,9 @@ class TextLabel : public Component {
   std::string text;
   Color color = Color::white();
   float characterSize = 1;
+  bool faceCamera = true;  // turns to the camera so it never reads mirrored
+  float outline = 0;       // outline width, fraction of the em
+  Color outlineColor{0, 0, 0, 1};
 
   void setText(std::string t) { text = std::move(t); }
 
@@ -73,6 +80,9 @@ class DirectionalLight : public Component {
   Color color = Color::white();
   float intensity = 1;
   float ambient = 0.35f;
+  bool shadows = false;  // soft shadows from every lit opaque mesh
+  float shadowStrength = 0.6f;
+  float shadowDistance = 60;
 
  protected:
   void onActiveChanged(bool active) override;

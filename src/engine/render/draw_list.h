@@ -14,13 +14,23 @@ struct CameraView {
   Matrix4 view;
   Matrix4 projection;
   Vector3 position;
-  Color background{0.45f, 0.62f, 0.85f, 1};
+  Vector3 forward{0, 0, 1};
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClip = 0.3f;
+  Color background{0.45f, 0.62f, 0.85f, 1};  // the sky at the horizon (bottom of the screen)
+  Color skyTop{0.45f, 0.62f, 0.85f, 1};      // the sky at the top of the screen
+  // Fog blends towards the horizon colour between these distances; an end of 0 turns it off.
+  float fogStart = 0, fogEnd = 0;
+  float vignette = 0;  // 0 none, 1 strong darkening of the screen's corners
 };
 
 struct DirectionalLight {
   Vector3 direction{-0.3f, -1.0f, -0.5f};  // the way the light travels
   Color color{1, 1, 1, 1};
   float ambient = 0.35f;
+  bool shadows = false;
+  float shadowStrength = 0.6f;  // how much of the direct light a shadow takes away
+  float shadowDistance = 60;    // shadows are drawn this far in front of the camera
 };
 
 // One instance of a mesh; 80 bytes, uploaded as is into the instance buffer.
@@ -35,6 +45,7 @@ struct MeshBatch {
   MeshShape mesh = MeshShape::Sphere;
   bool unlit = false;
   bool transparent = false;
+  bool castsShadow = true;
   std::vector<InstanceData> instances;
 };
 
@@ -48,6 +59,9 @@ struct WorldText {
   Matrix4 model;
   Color color;
   float size = 1;
+  bool faceCamera = true;  // turned to the camera, so it never reads mirrored
+  float outline = 0;       // outline width as a fraction of the em
+  Color outlineColor{0, 0, 0, 1};
 };
 
 // Screen rectangle in window pixels, origin top-left, y down.
@@ -69,6 +83,11 @@ struct UiItem {
   float fontSize = 32;  // in window pixels
   TextAlign align = TextAlign::Center;
   VerticalAlign verticalAlign = VerticalAlign::Middle;
+  bool wrap = false;  // Text: break lines at spaces to fit the rectangle's width
+  float outline = 0;  // Text: outline width, fraction of the font size
+  Color outlineColor{0, 0, 0, 1};
+  float cornerRadius = 0;  // Quad and Image: rounded corners, window pixels
+  float shadowOffset = 0;  // Quad: a soft drop shadow this far below, window pixels
 };
 
 struct DrawList {
@@ -80,9 +99,14 @@ struct DrawList {
   std::vector<UiItem> ui;  // in drawing order, back to front
 
   // The batch for this mesh and mode, made on first use. Cleared batches keep their storage.
-  MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false);
+  MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false,
+                   bool castsShadow = true);
   void clear();
   std::size_t instanceCount() const;
 };
+
+// Whether two lists draw the same picture (positions within a hair, everything else equal):
+// a window may then keep the last frame on screen instead of drawing it again.
+bool looksSame(const DrawList& a, const DrawList& b);
 
 }  // namespace engine::render

@@ -19,11 +19,15 @@ std::shared_ptr<Material> Material::loadAsset(Resources& resources, const std::s
                     value.size() == 4 ? value[3].get<float>() : 1.0f);
         else
           throw std::invalid_argument("expected \"#RRGGBB[AA]\" or [r, g, b, a]");
-      } else if (key == "unlit" || key == "transparent") {
+      } else if (key == "unlit" || key == "transparent" || key == "castShadows") {
         if (!value.is_boolean()) throw std::invalid_argument("expected true or false");
-        (key == "unlit" ? material->unlit : material->transparent) = value.get<bool>();
+        bool& flag = key == "unlit"         ? material->unlit
+                     : key == "transparent" ? material->transparent
+                                            : material->castShadows;
+        flag = value.get<bool>();
       } else {
-        throw std::invalid_argument("unknown field (expected color, unlit, transparent)");
+        throw std::invalid_argument(
+            "unknown field (expected color, unlit, transparent, castShadows)");
       }
     } catch (const AssetError&) {
       throw;

@@ -1,6 +1,6 @@
 #pragma once
 // A lit coloured surface, authored as a JSON asset ("materials/ball_red.json"):
-//   {"color": "#E04040", "unlit": false, "transparent": false}
+//   {"color": "#E04040", "unlit": false, "transparent": false, "castShadows": true}
 // Mesh renderers refer to one and may swap it at run time.
 #include <memory>
 #include <string>
@@ -18,6 +18,7 @@ struct Material {
   Color color = Color::white();
   bool unlit = false;        // ignores the light: UI-like flat colour in the world
   bool transparent = false;  // blends by the colour's alpha, drawn after opaque meshes
+  bool castShadows = true;   // false for surfaces that only receive them (the ground)
 };
 
 }  // namespace engine

@@ -28,7 +28,14 @@ void RenderModule::addWorld(float aspect) {
   list_.camera.view = camera->viewMatrix();
   list_.camera.projection = camera->projectionMatrix(aspect);
   list_.camera.position = camera->transform().position();
+  list_.camera.forward = camera->transform().forward();
+  list_.camera.fieldOfView = camera->fieldOfView;
+  list_.camera.nearClip = camera->nearClipPlane;
   list_.camera.background = camera->backgroundColor;
+  list_.camera.skyTop = camera->skyColor.a > 0 ? camera->skyColor : camera->backgroundColor;
+  list_.camera.fogStart = camera->fogStart;
+  list_.camera.fogEnd = camera->fogEnd;
+  list_.camera.vignette = camera->vignette;
   const auto& lights = runtime().scene().activeList<DirectionalLight>().items();
   if (!lights.empty()) {
     const DirectionalLight& sun = *lights.front();
@@ -36,17 +43,22 @@ void RenderModule::addWorld(float aspect) {
     list_.light.color = Color(sun.color.r * sun.intensity, sun.color.g * sun.intensity,
                               sun.color.b * sun.intensity);
     list_.light.ambient = sun.ambient;
+    list_.light.shadows = sun.shadows;
+    list_.light.shadowStrength = sun.shadowStrength;
+    list_.light.shadowDistance = sun.shadowDistance;
   }
   for (MeshRenderer* r : runtime().scene().activeList<MeshRenderer>().items()) {
     const Material* m = r->sharedMaterial();
     bool unlit = m && m->unlit, transparent = m && m->transparent;
-    list_.batch(r->mesh, unlit, transparent)
+    bool casts = !m || m->castShadows;
+    list_.batch(r->mesh, unlit, transparent, casts)
         .instances.push_back({r->transform().localToWorld(), r->effectiveColor()});
   }
   for (TextLabel* label : runtime().scene().activeList<TextLabel>().items())
     if (!label->text.empty())
-      list_.texts.push_back(
-          {label->text, label->transform().localToWorld(), label->color, label->characterSize});
+      list_.texts.push_back({label->text, label->transform().localToWorld(), label->color,
+                             label->characterSize, label->faceCamera, label->outline,
+                             label->outlineColor});
 }
 
 }  // namespace engine

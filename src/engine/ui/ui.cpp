@@ -21,9 +21,11 @@ void registerUiTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, CanvasGroup, ENGINE_FIELD(alpha), ENGINE_FIELD(interactable),
                    ENGINE_FIELD(blocksRaycasts));
   ENGINE_COMPONENT(registry, Graphic, ENGINE_FIELD(color), ENGINE_FIELD(raycastTarget));
-  ENGINE_COMPONENT_EXTENDS(registry, Image, Graphic, ENGINE_FIELD(sprite));
+  ENGINE_COMPONENT_EXTENDS(registry, Image, Graphic, ENGINE_FIELD(sprite),
+                           ENGINE_FIELD(cornerRadius), ENGINE_FIELD(shadowOffset));
   ENGINE_COMPONENT_EXTENDS(registry, Text, Graphic, ENGINE_FIELD(text), ENGINE_FIELD(fontSize),
-                           ENGINE_FIELD(alignment));
+                           ENGINE_FIELD(alignment), ENGINE_FIELD(wrap), ENGINE_FIELD(outline),
+                           ENGINE_FIELD(outlineColor));
   ENGINE_COMPONENT(registry, Button, ENGINE_FIELD(interactable), ENGINE_FIELD(pressedTint));
   ENGINE_COMPONENT(registry, Slider, ENGINE_FIELD(minValue), ENGINE_FIELD(maxValue),
                    ENGINE_FIELD(value), ENGINE_FIELD(wholeNumbers), ENGINE_FIELD(interactable),

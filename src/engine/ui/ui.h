@@ -76,6 +76,8 @@ class Graphic : public Component {
 class Image : public Graphic {
  public:
   std::string sprite;
+  float cornerRadius = 0;  // canvas units; rounded corners
+  float shadowOffset = 0;  // canvas units; a soft drop shadow below a plain rectangle
   void setSprite(std::string name) { sprite = std::move(name); }
 };
 
@@ -97,6 +99,9 @@ class Text : public Graphic {
   std::string text;
   float fontSize = 32;  // canvas units
   TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool wrap = true;   // long lines break at spaces to fit the rectangle's width
+  float outline = 0;  // fraction of the font size
+  Color outlineColor{0, 0, 0, 1};
 
   void setText(std::string t) { text = std::move(t); }
 };

@@ -18,9 +18,10 @@ struct Node {
   Graphic* graphic;
   render::Rect rect;  // screen pixels, y down
   float alpha;
-  float scale;        // screen pixels per canvas unit
-  bool raycast;       // a pointer may hit it
-  bool interactable;  // its canvas groups let handlers act
+  float scale;                        // screen pixels per canvas unit
+  bool raycast;                       // a pointer may hit it
+  bool interactable;                  // its canvas groups let handlers act
+  const render::Rect* pressedButton;  // the held button it belongs to, which shrinks a little
 };
 
 struct Walk {
@@ -35,7 +36,7 @@ struct Walk {
 
   // A canvas root (isRoot) covers the whole screen, whatever its RectTransform says.
   void visit(GameObject& object, const CanvasRect& parent, float alpha, bool blocks,
-             bool interactable, bool isRoot = false) {
+             bool interactable, bool isRoot = false, const render::Rect* pressedButton = nullptr) {
     if (!object.activeInHierarchy()) return;
     CanvasRect rect = parent;
     if (auto* rt = object.getComponent<RectTransform>()) {
@@ -48,12 +49,14 @@ struct Walk {
       interactable = interactable && group->interactable;
     }
     if (auto* slider = object.getComponent<Slider>()) slider->updateVisuals();
+    if (auto* button = object.getComponent<Button>(); button && button->pressed())
+      if (auto* rt = object.getComponent<RectTransform>()) pressedButton = &rt->screenRect();
     for (Graphic* g : object.getComponents<Graphic>())
       if (g->enabled())
-        nodes->push_back(
-            {g, toScreen(rect), alpha, scale, blocks && g->raycastTarget, interactable});
+        nodes->push_back({g, toScreen(rect), alpha, scale, blocks && g->raycastTarget, interactable,
+                          pressedButton});
     for (Transform* child : object.transform().children())
-      visit(child->gameObject(), rect, alpha, blocks, interactable);
+      visit(child->gameObject(), rect, alpha, blocks, interactable, false, pressedButton);
   }
 };
 
@@ -134,16 +137,34 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
     render::UiItem item;
     item.rect = n.rect;
     item.color = color;
+    float pressScale = 1;
+    if (n.pressedButton) {
+      // A held button and everything on it shrink about the button's centre.
+      constexpr float kPressedScale = 0.93f;
+      const render::Rect& b = *n.pressedButton;
+      float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
+      item.rect = {cx + (n.rect.x - cx) * kPressedScale, cy + (n.rect.y - cy) * kPressedScale,
+                   n.rect.width * kPressedScale, n.rect.height * kPressedScale};
+      pressScale = kPressedScale;
+    }
     if (auto* text = dynamic_cast<Text*>(n.graphic)) {
       if (text->text.empty()) continue;
       item.kind = render::UiItem::Kind::Text;
       item.text = text->text;
-      item.fontSize = text->fontSize * n.scale;
+      item.fontSize = text->fontSize * n.scale * pressScale;
       item.align = horizontalAlign(text->alignment);
       item.verticalAlign = verticalAlign(text->alignment);
-    } else if (auto* image = dynamic_cast<Image*>(n.graphic); image && !image->sprite.empty()) {
-      item.kind = render::UiItem::Kind::Image;
-      item.image = image->sprite;
+      item.wrap = text->wrap;
+      item.outline = text->outline;
+      item.outlineColor = text->outlineColor;
+      item.outlineColor.a *= n.alpha;
+    } else if (auto* image = dynamic_cast<Image*>(n.graphic)) {
+      item.cornerRadius = image->cornerRadius * n.scale * pressScale;
+      item.shadowOffset = image->shadowOffset * n.scale * pressScale;
+      if (!image->sprite.empty()) {
+        item.kind = render::UiItem::Kind::Image;
+        item.image = image->sprite;
+      }
     }
     list.ui.push_back(std::move(item));
   }

@@ -152,9 +152,16 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
     if (piece.kind == Piece::Kind::PanObstacle) return piece.box.minX > panBox->maxX + kLookAhead;
     return piece.box.minX > std::max(rowStart + kRowDepth, panBox->maxX);
   });
+  // Only heights the pan can take: it stops at the playfield's edges.
+  float lowest = panY - kLaneRange, highest = panY + kLaneRange;
+  if (const Playfield* field = Playfield::of(pan)) {
+    lowest = std::max(lowest, field->bottom);
+    highest = std::min(highest, field->top);
+  }
   float bestY = panY, bestScore = -1e30f;
   for (float dy = -kLaneRange; dy <= kLaneRange; dy += kLaneStep) {
     const float y = panY + dy;
+    if (y < lowest - kLaneStep / 2 || y > highest + kLaneStep / 2) continue;
     float score = -0.02f * std::abs(dy);  // stay put unless something is worth moving for
     for (const Piece& piece : pieces) {
       const float ahead = std::max(0.0f, piece.box.minX - panBox->maxX);

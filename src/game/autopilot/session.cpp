@@ -38,9 +38,10 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   installGameModules(runtime());
   selectAdService(options_.ads);
   if (options_.autopilot) {
-    Autopilot::Options ao;
-    ao.adsRewards = options_.adsRewards;
-    autopilot_ = std::make_unique<Autopilot>(ao);
+    Autopilot::Options player;
+    player.steer = options_.autopilotSteers;
+    player.adsRewards = options_.adsRewards;
+    autopilot_ = std::make_unique<Autopilot>(player);
   }
 }
 

@@ -37,6 +37,7 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
+  bool autopilotSteers = true;  // false: an idle player, who only taps the menu buttons
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
   std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory

@@ -190,11 +190,19 @@ void setAssetsDirectory(std::string directory) {
 }
 
 const AudioClipPath* AudioSettings::GetAudioClip(const std::vector<AudioClipPath>& audioClips,
-                                                 int index, int lengthOffset) {
+                                                 int index, int lengthOffset,
+                                                 std::mt19937* random) {
   if (audioClips.empty()) return nullptr;
   int count = static_cast<int>(audioClips.size());
   if (index < 0) {
-    index = engine::Random::Range(0, count - lengthOffset);
+    int span = count - lengthOffset;
+    if (!random) {
+      index = engine::Random::Range(0, span);
+    } else {
+      // The same draw as Random::Range, from the caller's stream.
+      uint64_t draw = (static_cast<uint64_t>((*random)()) << 32) | (*random)();
+      index = span <= 0 ? 0 : static_cast<int>(draw % static_cast<uint64_t>(span));
+    }
   } else {
     index = std::clamp(index, 0, count - 1);
   }

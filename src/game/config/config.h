@@ -3,6 +3,7 @@
 // under assets/ (see docs/formats.md). Read through RootConfig::Instance().
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,9 +95,13 @@ struct AudioSettings : BaseGameConfig {
 
   // None for an empty list; a negative index picks at random among the first
   // size - lengthOffset clips; otherwise the index is clamped to the list.
+  // The random pick draws from `random` when given, else from the game's random source.
   static const AudioClipPath* GetAudioClip(const std::vector<AudioClipPath>& audioClips, int index,
-                                           int lengthOffset);
+                                           int lengthOffset, std::mt19937* random = nullptr);
   const AudioClipPath* SoundFXList(int index) const { return GetAudioClip(soundFXList, index, 0); }
+  const AudioClipPath* SoundFXList(int index, std::mt19937& random) const {
+    return GetAudioClip(soundFXList, index, 0, &random);
+  }
 };
 
 struct IdentifiersSet {

@@ -7,6 +7,7 @@
 //   };
 //
 // readJson then fills a record and fails with the file and the field path in the message.
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -69,6 +70,12 @@ inline void readJson(const nlohmann::json& value, int& out, const JsonWhere& whe
   auto v = value.get<long long>();
   if (v < INT32_MIN || v > INT32_MAX) where.fail("integer out of range: " + value.dump());
   out = static_cast<int>(v);
+}
+inline void readJson(const nlohmann::json& value, uint32_t& out, const JsonWhere& where) {
+  if (!value.is_number_integer()) where.fail("expected an integer, found " + value.dump());
+  auto v = value.get<long long>();
+  if (v < 0 || v > UINT32_MAX) where.fail("expected 0 to 4294967295, found " + value.dump());
+  out = static_cast<uint32_t>(v);
 }
 inline void readJson(const nlohmann::json& value, float& out, const JsonWhere& where) {
   if (!value.is_number()) where.fail("expected a number, found " + value.dump());

@@ -5,6 +5,8 @@
 #include "engine/time.h"
 #include "game/ads/ad_reward_systems.h"
 #include "game/ads/advertisement_systems.h"
+#include "game/analytics/analytic_systems.h"
+#include "game/audio/audio_systems.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
 #include "game/core/startup_systems.h"
@@ -40,6 +42,10 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<AdsRevivalOfferResetSystem>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // After the game loop, whose transitions and GameStarted the music and sounds follow.
+  add<AudioGroupSystems>(contexts);
+  // After the transitions too: a level that starts or ends is reported in that frame.
+  add<AnalyticGroupSystems>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }

@@ -6,6 +6,7 @@
 #include "game/core/game_core.h"
 #include "game/input/ui_button.h"
 #include "game/level/finish_scripts.h"
+#include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
 #include "game/ui/views.h"
@@ -22,6 +23,7 @@ void registerGameTypes() {
   registry.include(&registerSphereScriptTypes);
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);
+  registry.include(&registerLevelInfoTypes);
 }
 
 }  // namespace game

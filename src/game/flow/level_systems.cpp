@@ -14,6 +14,7 @@
 #include "game/core/faults.h"
 #include "game/data/savable.h"
 #include "game/flow/state_transition_systems.h"
+#include "game/level/level_info.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -40,8 +41,12 @@ void LoadGameLevelSystem::load() {
   GameContext& game = contexts_.game;
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceLevelScore(0);
+  bool drawnAtRandom = false;  // a reload repeats the draw of the template it reloads
   if (level->hasLevelObject()) {
-    if (engine::GameObject* old = level->levelObject().value.get()) old->scene().destroy(*old);
+    if (engine::GameObject* old = level->levelObject().value.get()) {
+      if (const auto* info = old->getComponent<LevelInfo>()) drawnAtRandom = info->drawnAtRandom;
+      old->scene().destroy(*old);
+    }
   }
   if (!level->hasLevelIndex()) level->AddLevelIndex(0);
 
@@ -50,7 +55,10 @@ void LoadGameLevelSystem::load() {
   const int count = static_cast<int>(levels.size());
   const int playerLevel = game.currentPlayerDataEntity()->playerGameLevel().value;
   const bool advance = level->levelLoadRequest().value;
-  if (advance) index = playerLevel < count ? playerLevel : engine::Random::Range(0, count);
+  if (advance) {
+    drawnAtRandom = playerLevel >= count;
+    index = drawnAtRandom ? engine::Random::Range(0, count) : playerLevel;
+  }
   if (index < 0 || index >= count) {
     throw std::out_of_range(fmt::format(
         "LoadGameLevelSystem: level index {} is outside the {} configured levels", index, count));
@@ -59,6 +67,7 @@ void LoadGameLevelSystem::load() {
   auto prefab =
       engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
   engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
+  if (auto* info = clone.getComponent<LevelInfo>()) info->drawnAtRandom = drawnAtRandom;
 
   WorldMove::isStartMoving = false;
   ScoreCounter::isFinish = false;

@@ -18,6 +18,7 @@ void registerFinishScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
   ENGINE_COMPONENT(registry, FinishParticle, ENGINE_FIELD(particleSystem));
   ENGINE_COMPONENT(registry, VictoryTrigger);
+  ENGINE_COMPONENT(registry, FinishWatch, ENGINE_FIELD(graceSeconds));
   ENGINE_COMPONENT(registry, AnimateScales, ENGINE_FIELD(finish), ENGINE_FIELD(animator));
   ENGINE_COMPONENT(registry, FailGame, ENGINE_FIELD(world), ENGINE_FIELD(firstPan),
                    ENGINE_FIELD(secondPan), ENGINE_FIELD(paritcleTemplate1),
@@ -39,12 +40,15 @@ void ScoreCounter::Start() {
 
 void ScoreCounter::Update() {
   if (!isFinish) show();
+  if (score <= 0) level::declareDefeat("ScoreCounter");
+}
+
+void level::declareDefeat(const char* who) {
   // The time-scale test makes the defeat happen once; a level load restores the scale.
-  if (score <= 0 && engine::Time::timeScale() > 0) {
-    timeScaleBeforeDefeat = engine::Time::timeScale();
-    engine::Time::setTimeScale(LevelTimeScale::kDefeat);
-    level::appState("ScoreCounter").transitionDefeat(true);
-  }
+  if (engine::Time::timeScale() <= 0) return;
+  ScoreCounter::timeScaleBeforeDefeat = engine::Time::timeScale();
+  engine::Time::setTimeScale(LevelTimeScale::kDefeat);
+  appState(who).transitionDefeat(true);
 }
 
 // --- finish -----------------------------------------------------------------------------
@@ -75,6 +79,22 @@ void VictoryTrigger::OnTriggerEnter(Collider& other) {
   engine::Log::instance().info("victory");
   // The victory step reads the ball count when it runs, so late balls still count.
   startRoutine(4.0f, [] { level::appState("VictoryTrigger").transitionVictory(true); });
+}
+
+void FinishWatch::Update() {
+  const auto* victory = gameObject().getComponentInChildren<VictoryTrigger>(true);
+  if ((victory && victory->isSphereEnter) || engine::Time::timeScale() <= 0) return;
+  const auto* world = gameObject().getComponentInParent<engine::RigidBody>();
+  if (WorldMove::isStartMoving && !(world && world->isKinematic)) {
+    rolled_ = true;
+    stoppedSeconds = 0;
+    return;
+  }
+  if (!rolled_) return;
+  stoppedSeconds += engine::Time::deltaTime();
+  if (stoppedSeconds < graceSeconds) return;
+  engine::Log::instance().info("no ball can reach the finish");
+  level::declareDefeat("FinishWatch");
 }
 
 void AnimateScales::OnTriggerExit(Collider& other) {

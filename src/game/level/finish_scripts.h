@@ -50,6 +50,21 @@ class VictoryTrigger : public engine::Script {
   void OnTriggerEnter(engine::Collider& other) override;
 };
 
+// Ends a level whose balls can no longer reach the finish: once the world has stopped (at its
+// final stop, or held by a pan failure) and no ball has entered the victory volume for
+// `graceSeconds` of game time, the level is lost. Without it, balls left anywhere the
+// finish does not sweep would keep the level open for ever.
+class FinishWatch : public engine::Script {
+ public:
+  float graceSeconds = 5;
+  float stoppedSeconds = 0;  // game time since the world stopped
+
+  void Update() override;
+
+ private:
+  bool rolled_ = false;  // the world has rolled in this level
+};
+
 class AnimateScales : public engine::Script {
  public:
   engine::Handle<Finish> finish;
@@ -82,6 +97,12 @@ class UIbutton : public engine::Script {
   void Exit();
   void Restart();
 };
+
+namespace level {
+// Loses the level: freezes game time and requests the defeat; `who` names the caller in
+// errors. Does nothing once game time is frozen, so a defeat is requested once.
+void declareDefeat(const char* who);
+}  // namespace level
 
 // Registers the finish, victory and failure scripts (called by registerGameTypes).
 void registerFinishScriptTypes(engine::ComponentRegistry& registry);

@@ -1,5 +1,6 @@
 #include "game/level/pan_scripts.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -15,6 +16,7 @@ namespace game {
 
 void registerPanScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT_AS(registry, Main::InputSystem, "InputSystem", ENGINE_FIELD(sensitivity));
+  ENGINE_COMPONENT(registry, Playfield, ENGINE_FIELD(bottom), ENGINE_FIELD(top));
   ENGINE_COMPONENT(registry, PanMove, ENGINE_FIELD(physicsBody), ENGINE_FIELD(stopPoint));
   ENGINE_COMPONENT(registry, Pan);
   ENGINE_COMPONENT(registry, PanSounds);
@@ -81,6 +83,23 @@ void Main::InputSystem::Update() {
 
 // --- pan --------------------------------------------------------------------------------
 
+const Playfield* Playfield::of(const engine::GameObject& object) {
+  return object.getComponentInParent<Playfield>();
+}
+
+float Playfield::clampVelocity(float y, float velocity, float dt) const {
+  if (dt <= 0) return velocity;
+  // A pan outside the band (placed there, or pushed) may move back in but not further out;
+  // it is never thrown back, which would throw its balls off.
+  const float lowest = std::min((bottom - y) / dt, 0.0f);
+  const float highest = std::max((top - y) / dt, 0.0f);
+  return std::clamp(velocity, lowest, highest);
+}
+
+void PanMove::Start() {
+  restY_ = transform().position().y;
+}
+
 void PanMove::Update() {
   targetPosition = isStart && InputSystem::IsMove ? Vector3{0, InputSystem::DeltaPosition.y, 0}
                                                   : Vector3::zero();
@@ -91,7 +110,16 @@ void PanMove::FixedUpdate() {
     engine::destroy(gameObject());
     return;
   }
-  setVelocity(physicsBody, targetPosition);
+  const float y = transform().position().y;
+  const float dt = engine::Time::fixedDeltaTime();
+  if (!isStart) {
+    setVelocity(physicsBody, Vector3{0, dt > 0 ? (restY_ - y) / dt : 0, 0});
+    return;
+  }
+  Vector3 velocity = targetPosition;
+  if (const Playfield* field = Playfield::of(gameObject()))
+    velocity.y = field->clampVelocity(y, velocity.y, dt);
+  setVelocity(physicsBody, velocity);
 }
 
 void PanMove::OnCollisionEnter(const engine::Collision& collision) {
@@ -169,6 +197,29 @@ void WorldMove::breakFirstPan() {
   for (const engine::PrefabRef* effect : {&destroyPanParticle1, &destroyPanParticle2})
     if (*effect) engine::instantiate(**effect, at, engine::Quaternion::identity());
   pan.setActive(false);
+}
+
+float WorldMove::remainingTravel() const {
+  if (!finalStopPoint) return 0;
+  float cameraTravel = mainCamera ? mainCamera->transform().position().x - starCameraPosition : 0;
+  return finalStopPoint->position().x - kStopX - (simpleMove ? 0 : cameraTravel);
+}
+
+float WorldMoveSimple::remainingTravel() const {
+  return finalStopPoint ? finalStopPoint->position().x - kStopX : 0;
+}
+
+const char* levelType(const engine::GameObject& level) {
+  const auto* mover = level.getComponentInChildren<WorldMove>(true);
+  return mover && !mover->simpleMove ? "pipe" : "simple";
+}
+
+float remainingTravel(const engine::GameObject& level) {
+  if (const auto* mover = level.getComponentInChildren<WorldMove>(true))
+    return mover->remainingTravel();
+  if (const auto* mover = level.getComponentInChildren<WorldMoveSimple>(true))
+    return mover->remainingTravel();
+  return 0;
 }
 
 void WorldMoveSimple::Awake() {

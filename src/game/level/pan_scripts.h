@@ -29,6 +29,19 @@ class InputSystem : public engine::Script {
 
 using Main::InputSystem;
 
+// The heights a level's pans may take (their y), declared once on the level's root. The
+// camera of the level shows the whole band; the pans stop at its edges.
+class Playfield : public engine::Script {
+ public:
+  float bottom = -1e9f;
+  float top = 1e9f;
+
+  // The playfield of the level `object` belongs to, or null when the level declares none.
+  static const Playfield* of(const engine::GameObject& object);
+  // The pan velocity (y) that keeps a pan at `y` inside the band over one step of `dt`.
+  float clampVelocity(float y, float velocity, float dt) const;
+};
+
 class PanMove : public engine::Script {
  public:
   engine::Handle<engine::RigidBody> physicsBody;
@@ -36,9 +49,15 @@ class PanMove : public engine::Script {
   engine::Vector3 targetPosition;               // the velocity for the next physics step
   bool isStart = false;
 
+  void Start() override;
   void Update() override;
   void FixedUpdate() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
+
+ private:
+  // Until the run starts the pan holds this height: the hopping first ball must not push it
+  // down over the hours a menu may stay open.
+  float restY_ = 0;
 };
 
 // Marks the pans: the pan obstacle reacts to nothing else.
@@ -79,6 +98,10 @@ class WorldMove : public engine::Script {
   void Start() override;
   void FixedUpdate() override;
 
+  // How far the world (and in a pipe level the camera) still travels before it stops at
+  // the finish; 0 or less once it has stopped there.
+  float remainingTravel() const;
+
  private:
   void pipeMotion();
   void breakFirstPan();
@@ -95,7 +118,13 @@ class WorldMoveSimple : public engine::Script {
 
   void Awake() override;
   void FixedUpdate() override;
+  float remainingTravel() const;
 };
+
+// What a level is made of, read from its world mover: "pipe" when it runs the pipe motion,
+// else "simple"; and the travel left to its finish (0 for a level without a world mover).
+const char* levelType(const engine::GameObject& level);
+float remainingTravel(const engine::GameObject& level);
 
 class RelocateSecondPan : public engine::Script {
  public:

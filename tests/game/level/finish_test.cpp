@@ -88,6 +88,50 @@ TEST_F(FinishTest, TheConfettiStartsThreeSecondsAfterTheFirstBall) {
   EXPECT_TRUE(confetti.isPlaying());
 }
 
+// A finish in a rolling world: the watch ends the level when the world stops and no ball
+// reaches the victory volume.
+struct WatchCase {
+  const char* name;
+  bool rolled;        // the world rolled before it stopped
+  bool victory;       // a ball entered the victory volume
+  bool panFailure;    // the world was held by a pan failure, not its final stop
+  float waitSeconds;  // game time after the stop
+  bool defeat;
+};
+
+class Watch : public FinishTest, public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(Watch, LosesALevelWhoseBallsCanNoLongerReachTheFinish) {
+  const WatchCase& c = GetParam();
+  engine::GameObject& world = spawn("prefabs/world.json");
+  engine::GameObject& finish = spawn("prefabs/finish.json", {0, -30, 0}, &world.transform());
+  auto& watch = script<FinishWatch>(finish);
+  frames(1);
+  if (c.rolled) {
+    WorldMove::isStartMoving = true;
+    frames(1);
+  }
+  if (c.panFailure)
+    world.getComponent<engine::RigidBody>()->setKinematic(true);
+  else
+    WorldMove::isStartMoving = false;
+  if (c.victory) script<VictoryTrigger>(finish).isSphereEnter = true;
+  gameSeconds(c.waitSeconds);
+  EXPECT_EQ(app().transitionDefeat(), c.defeat);
+  EXPECT_EQ(logged("no ball can reach the finish"), c.defeat);
+  EXPECT_EQ(engine::Time::timeScale() == 0, c.defeat);
+  EXPECT_LE(watch.stoppedSeconds, c.waitSeconds + 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Finish, Watch,
+    ::testing::Values(WatchCase{"stoppedWithoutBalls", true, false, false, 5.1f, true},
+                      WatchCase{"withinTheGrace", true, false, false, 4.8f, false},
+                      WatchCase{"heldByAPanFailure", true, false, true, 5.1f, true},
+                      WatchCase{"aBallReachedIt", true, true, false, 8, false},
+                      WatchCase{"neverRolled", false, false, false, 8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ObstacleCase {
   const char* name;
   bool firstPanGone;  // the first pan left before the hit: the second pan breaks

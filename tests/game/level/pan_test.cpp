@@ -88,6 +88,64 @@ TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
   EXPECT_NEAR(pan.transform().position().x, 0, 1e-4);
 }
 
+TEST_F(PanTest, UntilTheRunStartsThePanHoldsItsHeight) {
+  // A pan pushed down (by the hopping first ball, over hours of an open menu) comes back.
+  frames(2);
+  pan.transform().setPosition({0, -0.4f, 0});
+  frames(3);
+  EXPECT_NEAR(pan.transform().position().y, 0, 1e-3);
+  contexts().game.currentGameEntity()->isGameStarted(true);
+  pan.transform().setPosition({0, -0.4f, 0});
+  frames(3);
+  EXPECT_NEAR(pan.transform().position().y, 0, 1e-3);  // started, but no ball on it yet
+}
+
+// The pan under a level root that declares its playfield.
+struct PlayfieldCase {
+  const char* name;
+  float startY;
+  float dragY;  // the finger's velocity, held
+  float endY;
+};
+
+class PanInPlayfield : public ::testing::Test,
+                       public leveltest::LevelFixture,
+                       public ::testing::WithParamInterface<PlayfieldCase> {};
+
+TEST_P(PanInPlayfield, StopsAtItsEdges) {
+  const PlayfieldCase& c = GetParam();
+  engine::GameObject& level = scene().createObject("Level");
+  auto& field = level.addComponent<Playfield>();
+  field.bottom = -4;
+  field.top = 8;
+  engine::GameObject& pan = spawn("prefabs/pan.json", {0, c.startY, 0}, &level.transform());
+  pan.getComponent<PanMove>()->isStart = true;
+  InputSystem::IsMove = true;
+  InputSystem::DeltaPosition = {0, c.dragY};
+  gameSeconds(4);
+  EXPECT_NEAR(pan.transform().position().y, c.endY, 0.02f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pan, PanInPlayfield,
+                         ::testing::Values(PlayfieldCase{"up", 0, 9, 8},
+                                           PlayfieldCase{"down", 0, -9, -4},
+                                           PlayfieldCase{"within", 0, 1, 4},
+                                           PlayfieldCase{"aboveGoesNoHigher", 10, 3, 10},
+                                           PlayfieldCase{"aboveComesBack", 10, -9, -4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayfieldVelocity, KeepsThePanInTheBandOverOneStep) {
+  Playfield field;
+  field.bottom = -4;
+  field.top = 8;
+  EXPECT_FLOAT_EQ(field.clampVelocity(0, 3, 0.02f), 3);
+  EXPECT_NEAR(field.clampVelocity(7.9f, 30, 0.02f), 5, 1e-3);
+  EXPECT_NEAR(field.clampVelocity(-3.9f, -30, 0.02f), -5, 1e-3);
+  EXPECT_FLOAT_EQ(field.clampVelocity(8, 1, 0.02f), 0);
+  EXPECT_FLOAT_EQ(field.clampVelocity(-6, -1, 0.02f), 0);
+  EXPECT_FLOAT_EQ(field.clampVelocity(-6, 2, 0.02f), 2);  // back in at its own speed
+}
+
 TEST_F(PanTest, ThePanLeavesWhenItsStopPointComesWithinReach) {
   engine::GameObject& stop = spawn("prefabs/stop_point.json", {41, 0, 0});
   move.stopPoint = &stop.transform();

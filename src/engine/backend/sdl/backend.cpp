@@ -43,7 +43,8 @@ KeyCode keyFromSdl(SDL_Keycode key) {
 }
 
 WindowBackend::WindowBackend(const BackendOptions& options)
-    : window_(std::make_unique<Window>(options.window)) {
+    : window_(std::make_unique<Window>(options.window)),
+      skipUnchanged_(options.skipUnchangedFrames) {
   if (options.audio) audio_ = std::make_unique<AudioDevice>();
 }
 
@@ -55,12 +56,26 @@ WindowBackend::~WindowBackend() {
 void WindowBackend::attach(Runtime& runtime) {
   registerEngineTypes();
   addPresentationModules(runtime);
-  runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) {
-    window_->draw(list);
-    drewThisFrame_ = true;
-  });
+  runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) { draw(list); });
   attached_ = &runtime;
   updateScreenSize();
+}
+
+void WindowBackend::draw(const render::DrawList& list) {
+  drewThisFrame_ = true;
+  // Input may open or change the GUI overlay, which the draw list does not show; an open
+  // overlay is drawn every frame.
+  bool mustDraw = !skipUnchanged_ || redrawFrames_ > 0 || window_->guiVisible();
+  if (!mustDraw && render::looksSame(list, lastDrawn_)) return;
+  window_->draw(list);
+  presentPending_ = true;
+  if (skipUnchanged_) lastDrawn_ = list;
+}
+
+void WindowBackend::present() {
+  if (!presentPending_) return;
+  window_->present();
+  presentPending_ = false;
 }
 
 void WindowBackend::updateScreenSize() {
@@ -80,7 +95,11 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
     event.value = value;
     input.push(event);
   };
+  if (redrawFrames_ > 0) --redrawFrames_;
   return window_->pollEvents([&](const SDL_Event& e, bool captured) {
+    // A second of full frames after any event: what it changes shows at once.
+    constexpr int kRedrawFramesAfterEvent = 60;
+    redrawFrames_ = kRedrawFramesAfterEvent;
     switch (e.type) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
@@ -147,7 +166,10 @@ bool WindowBackend::frame(Runtime& runtime, float dt) {
   drewThisFrame_ = false;
   runtime.frame(dt);
   // A runtime without a render module still shows the GUI over a cleared screen.
-  if (!drewThisFrame_) window_->draw(render::DrawList{});
+  if (!drewThisFrame_) {
+    window_->draw(render::DrawList{});
+    presentPending_ = true;
+  }
   return running && !runtime.quitRequested();
 }
 
@@ -162,7 +184,7 @@ int WindowBackend::loop(Runtime& runtime, int frames, const std::string& screens
         Log::instance().info(
             fmt::format("screenshot: {} after {} frames", screenshotPath, count + 1));
       }
-      window_->present();
+      present();
       if (!running) return count + 1;
     }
     return count;
@@ -170,7 +192,8 @@ int WindowBackend::loop(Runtime& runtime, int frames, const std::string& screens
   Uint64 last = SDL_GetPerformanceCounter();
   float dt = 1.0f / 60.0f;
   while (frame(runtime, dt)) {
-    window_->present();
+    present();
+    waitForNextFrame();
     ++count;
     Uint64 now = SDL_GetPerformanceCounter();
     dt = float(double(now - last) / double(SDL_GetPerformanceFrequency()));
@@ -179,10 +202,27 @@ int WindowBackend::loop(Runtime& runtime, int frames, const std::string& screens
   return count + 1;
 }
 
+void WindowBackend::waitForNextFrame() {
+  // Frames follow the display. Where the swap does not wait for it (no vsync, as under
+  // Xvfb), this sleeps out the rest of the display's frame.
+  const double frequency = double(SDL_GetPerformanceFrequency());
+  const double period = 1.0 / double(window_->refreshRate());
+  double now = double(SDL_GetPerformanceCounter()) / frequency;
+  if (nextFrame_ > now && nextFrame_ - now <= period) {
+    SDL_Delay(Uint32((nextFrame_ - now) * 1000.0));
+    nextFrame_ += period;
+  } else {
+    nextFrame_ = now + period;  // late, or the swap waited: pace from here
+  }
+}
+
 int WindowBackend::run(Runtime& runtime, int frames, const std::string& screenshotPath,
                        const BackendOptions& options) {
   BackendOptions o = options;
-  if (frames > 0) o.window.vsync = false;  // screenshot runs go as fast as they can
+  if (frames > 0) {  // screenshot runs go as fast as they can, and draw every frame
+    o.window.vsync = false;
+    o.skipUnchangedFrames = false;
+  }
   WindowBackend backend(o);
   return backend.loop(runtime, frames, screenshotPath);
 }

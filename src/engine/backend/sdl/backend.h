@@ -19,6 +19,9 @@ namespace engine::sdl {
 struct BackendOptions {
   WindowOptions window;
   bool audio = true;
+  // Keep the last picture on screen while nothing visible changes (an idle menu then costs
+  // almost nothing). Fixed-frame and screenshot runs draw every frame.
+  bool skipUnchangedFrames = true;
 };
 
 class WindowBackend {
@@ -37,6 +40,10 @@ class WindowBackend {
   // One frame: events, runtime.frame(dt) (which draws), then the buffer swap. False when
   // the game should stop (window closed or the game asked to quit).
   bool frame(Runtime& runtime, float dt);
+  // Shows the frame drawn by frame(), unless it was skipped as unchanged.
+  void present();
+  // Call after present() in real-time play: keeps the frame rate at the display's.
+  void waitForNextFrame();
 
   // frames <= 0: real-time frames until quit. frames > 0: that many frames of a fixed
   // 1/60 s (deterministic), then the last frame is written to `screenshotPath` if given.
@@ -53,7 +60,13 @@ class WindowBackend {
   std::unique_ptr<Window> window_;
   std::unique_ptr<AudioDevice> audio_;
   Runtime* attached_ = nullptr;
+  void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
+  bool skipUnchanged_ = true;
+  bool presentPending_ = false;
+  int redrawFrames_ = 0;        // frames still drawn in full after input or a window change
+  render::DrawList lastDrawn_;  // what is on screen
+  double nextFrame_ = 0;        // when the next frame is due, in seconds of the performance counter
 };
 
 // SDL key to the core's key code (KeyCode::None for keys the game does not know).

@@ -1,7 +1,8 @@
 #pragma once
-// A signed-distance-field font atlas baked once from a TrueType file (DejaVu Sans by
-// default: Latin, Cyrillic and a few symbols), so one texture serves every text size on
-// screen and in the world.
+// A signed-distance-field font atlas baked from a TrueType file (the bundled display font
+// by default: Latin, Cyrillic and a few symbols), so one texture serves every text size on
+// screen and in the world. Baking takes tens of milliseconds, so the atlas is kept in the
+// user's cache folder and read back on later starts.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,9 +31,16 @@ class Font {
   static constexpr float kBakeSize = 40;  // pixel height the distance field is sampled at
   static constexpr int kPadding = 5;      // distance-field spread around each glyph, pixels
 
-  // Throws std::runtime_error naming the file when it cannot be read or parsed.
-  explicit Font(const std::string& path = defaultPath());
+  // Throws std::runtime_error naming the file when it cannot be read or parsed. An empty
+  // cache folder bakes every time.
+  explicit Font(const std::string& path = defaultPath(),
+                const std::string& cacheDir = defaultCacheDir());
   static std::string defaultPath();
+  // A plain face for the developer console: DejaVu Sans, with Cyrillic.
+  static std::string consolePath() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
+  // $PANROLL_CACHE, else $XDG_CACHE_HOME/panroll, else ~/.cache/panroll; empty when none.
+  static std::string defaultCacheDir();
+  bool loadedFromCache() const { return fromCache_; }
 
   int atlasWidth() const { return atlasWidth_; }
   int atlasHeight() const { return atlasHeight_; }
@@ -40,7 +48,10 @@ class Font {
   bool hasGlyph(char32_t c) const { return glyphs_.count(c) != 0; }
 
   // Lays text out at `size` pixels per em; lines are aligned within the block's width.
-  TextBlock layout(std::string_view utf8, float size, render::TextAlign align) const;
+  // With a `maxWidth` above 0, lines also break at spaces so that they fit it (a single
+  // word wider than that stays whole).
+  TextBlock layout(std::string_view utf8, float size, render::TextAlign align,
+                   float maxWidth = 0) const;
   // Where a block of this size sits inside `rect` with the given alignment: its top-left.
   static std::pair<float, float> place(const TextBlock& block, const render::Rect& rect,
                                        render::TextAlign align, render::VerticalAlign valign);
@@ -52,11 +63,15 @@ class Font {
     float advance;
   };
   const Glyph& glyph(char32_t c) const;
+  void bake(const std::vector<unsigned char>& ttf, const std::string& path);
+  bool readCache(const std::string& file);
+  void writeCache(const std::string& file) const;
 
   std::unordered_map<char32_t, Glyph> glyphs_;
   std::vector<std::uint8_t> atlas_;
   int atlasWidth_ = 1024, atlasHeight_ = 0;
   float ascent_ = 0, lineHeight_ = 0;  // bake pixels
+  bool fromCache_ = false;
 };
 
 }  // namespace engine::sdl

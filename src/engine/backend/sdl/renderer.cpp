@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
@@ -18,30 +20,85 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 layout(location = 6) in vec4 aColor;
 uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
 out vec3 vNormal;
 out vec4 vColor;
+out vec3 vWorld;
+out vec4 vLight;
 void main() {
-  gl_Position = uViewProj * (aModel * vec4(aPosition, 1.0));
+  vec4 world = aModel * vec4(aPosition, 1.0);
+  gl_Position = uViewProj * world;
   vNormal = mat3(aModel) * aNormal;
   vColor = aColor;
+  vWorld = world.xyz;
+  vLight = uLightViewProj * world;
 }
 )";
 
 const char* kMeshFragment = R"(
+#ifdef GL_ES
+precision highp sampler2DShadow;
+#endif
 in vec3 vNormal;
 in vec4 vColor;
+in vec3 vWorld;
+in vec4 vLight;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform float uAmbient;
 uniform float uUnlit;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadow;      // strength, texel size, on (1) or off (0), unused
+uniform vec3 uCameraPos;
+uniform vec4 uFog;         // start, end, on, unused
+uniform vec3 uFogColor;
 out vec4 fragColor;
+
+float sunVisible(float slope) {
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float bias = mix(0.0006, 0.003, slope);
+  float t = uShadow.y;
+  // Four taps of the hardware-filtered compare, half a texel out: soft edges, cheaply.
+  float z = p.z - bias;
+  float sum = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * t, z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * t, z));
+  return sum * 0.25;
+}
+
 void main() {
   vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, -uLightDir), 0.0);
+  float facing = dot(n, -uLightDir);
+  float diffuse = max(facing, 0.0);
+  if (uShadow.z > 0.5 && diffuse > 0.0)
+    diffuse *= mix(1.0, sunVisible(1.0 - clamp(facing, 0.0, 1.0)), uShadow.x);
   // A little light from below keeps the shadowed sides from going flat.
   float fill = 0.15 * max(dot(n, uLightDir), 0.0);
   vec3 lit = vColor.rgb * (uAmbient + (1.0 - uAmbient) * (diffuse + fill) * uLightColor);
-  fragColor = vec4(mix(lit, vColor.rgb, uUnlit), vColor.a);
+  vec3 color = mix(lit, vColor.rgb, uUnlit);
+  if (uFog.z > 0.5) {
+    float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPos));
+    color = mix(color, uFogColor, f);
+  }
+  fragColor = vec4(color, vColor.a);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uLightViewProj;
+void main() {
+  gl_Position = uLightViewProj * (aModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(1.0);
 }
 )";
 
@@ -49,31 +106,49 @@ const char* kSpriteVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
 uniform mat4 uMvp;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vShape;
 void main() {
   gl_Position = uMvp * vec4(aPosition, 1.0);
   vUv = aUv;
   vColor = aColor;
+  vShape = aShape;
 }
 )";
 
-// Modes: 0 solid colour, 1 colour times texture, 2 text from the distance-field atlas.
+// Modes: 0 solid colour, a rounded rectangle when the shape says so (half width, half
+// height, corner radius, edge softness, in pixels, with uv the offset from its centre); 1 colour
+// times texture; 2 text from the distance-field atlas, with the edge at the shape's x; 3 the
+// vignette, shape x its strength.
 const char* kSpriteFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vShape;
 uniform sampler2D uTexture;
 uniform int uMode;
 out vec4 fragColor;
 void main() {
   vec4 c = vColor;
-  if (uMode == 1) {
+  if (uMode == 0) {
+    if (vShape.z > 0.0 || vShape.w > 0.0) {
+      // uv is the pixel offset from the rectangle's centre here.
+      vec2 q = abs(vUv) - vShape.xy + vec2(vShape.z);
+      float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+      float soft = max(vShape.w, 0.5);
+      c.a *= 1.0 - smoothstep(-soft, soft, d);
+    }
+  } else if (uMode == 1) {
     c *= texture(uTexture, vUv);
   } else if (uMode == 2) {
     float d = texture(uTexture, vUv).r;
     float w = max(fwidth(d), 0.0001) * 0.75;
-    c.a *= smoothstep(0.5 - w, 0.5 + w, d);
+    c.a *= smoothstep(vShape.x - w, vShape.x + w, d);
+  } else {
+    vec2 p = (vUv - 0.5) * 2.0;
+    c.a *= vShape.x * smoothstep(0.55, 1.45, length(p));
   }
   if (c.a <= 0.0) discard;
   fragColor = c;
@@ -150,6 +225,14 @@ Renderer::Renderer(std::string iconDir)
   uLightColor_ = g.glGetUniformLocation(meshProgram_, "uLightColor");
   uAmbient_ = g.glGetUniformLocation(meshProgram_, "uAmbient");
   uUnlit_ = g.glGetUniformLocation(meshProgram_, "uUnlit");
+  uLightViewProj_ = g.glGetUniformLocation(meshProgram_, "uLightViewProj");
+  uShadowMap_ = g.glGetUniformLocation(meshProgram_, "uShadowMap");
+  uShadow_ = g.glGetUniformLocation(meshProgram_, "uShadow");
+  uCameraPos_ = g.glGetUniformLocation(meshProgram_, "uCameraPos");
+  uFog_ = g.glGetUniformLocation(meshProgram_, "uFog");
+  uFogColor_ = g.glGetUniformLocation(meshProgram_, "uFogColor");
+  depthProgram_ = link(kDepthVertex, kDepthFragment, "shadow depth");
+  uDepthLightViewProj_ = g.glGetUniformLocation(depthProgram_, "uLightViewProj");
   spriteProgram_ = link(kSpriteVertex, kSpriteFragment, "sprite");
   uSpriteMvp_ = g.glGetUniformLocation(spriteProgram_, "uMvp");
   uSpriteMode_ = g.glGetUniformLocation(spriteProgram_, "uMode");
@@ -196,7 +279,36 @@ Renderer::Renderer(std::string iconDir)
   g.glEnableVertexAttribArray(2);
   g.glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
                           reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+  g.glEnableVertexAttribArray(3);
+  g.glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, shape)));
   g.glBindVertexArray(0);
+
+  // The shadow map: a depth texture compared in the lookup (GLES 3 and WebGL 2 have both).
+  g.glGenTextures(1, &shadowTexture_);
+  g.glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  g.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  g.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  g.glGenFramebuffers(1, &shadowFramebuffer_);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  g.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+  const GLenum none = GL_NONE;
+  g.glDrawBuffers(1, &none);
+  g.glReadBuffer(GL_NONE);
+  GLenum status = g.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::instance().warning(fmt::format(
+        "renderer: no shadows, the shadow framebuffer is incomplete (0x{:04x})", status));
+    g.glDeleteFramebuffers(1, &shadowFramebuffer_);
+    shadowFramebuffer_ = 0;
+  }
 
   fontTexture_ =
       makeTexture(font_->atlasWidth(), font_->atlasHeight(), GL_RED, font_->atlas().data(), true);
@@ -218,6 +330,9 @@ Renderer::~Renderer() {
   g.glDeleteBuffers(1, &spriteBuffer_);
   g.glDeleteTextures(1, &fontTexture_);
   g.glDeleteTextures(1, &whiteTexture_);
+  g.glDeleteTextures(1, &shadowTexture_);
+  if (shadowFramebuffer_) g.glDeleteFramebuffers(1, &shadowFramebuffer_);
+  g.glDeleteProgram(depthProgram_);
   for (auto& [name, texture] : icons_)
     if (texture != whiteTexture_) g.glDeleteTextures(1, &texture);
   g.glDeleteProgram(meshProgram_);
@@ -227,21 +342,31 @@ Renderer::~Renderer() {
 void Renderer::render(const render::DrawList& list, int width, int height) {
   auto& g = gl();
   stats_ = {};
+  g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  if (list.hasCamera) {
+    uploadInstances(list);
+    drawShadowMap(list, float(width) / float(std::max(1, height)));
+  }
+  g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
   g.glViewport(0, 0, width, height);
   Color bg = list.hasCamera ? list.camera.background : Color{0, 0, 0, 1};
   g.glClearColor(bg.r, bg.g, bg.b, bg.a);
   g.glDepthMask(GL_TRUE);
   g.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  Matrix4 ortho = Matrix4::orthographic(0, float(width), float(height), 0, -1, 1);
   if (list.hasCamera) {
+    g.glDisable(GL_DEPTH_TEST);
+    g.glDisable(GL_CULL_FACE);
+    g.glDisable(GL_BLEND);
+    // The sky: from its top colour at the top of the screen to the horizon colour below.
+    addGradient(0, 0, float(width), float(height), list.camera.skyTop, list.camera.background);
+    flushSprites(ortho, whiteTexture_, SpriteMode::Solid);
     g.glEnable(GL_DEPTH_TEST);
     g.glDepthFunc(GL_LEQUAL);
     g.glEnable(GL_CULL_FACE);
     g.glCullFace(GL_BACK);
     // The world is authored left-handed and the view flips z, so outside faces wind clockwise.
     g.glFrontFace(GL_CW);
-    g.glDisable(GL_BLEND);
-    uploadInstances(list);
     drawBatches(list, false);
     g.glEnable(GL_BLEND);
     g.glDepthMask(GL_FALSE);
@@ -253,8 +378,96 @@ void Renderer::render(const render::DrawList& list, int width, int height) {
   g.glDisable(GL_DEPTH_TEST);
   g.glDisable(GL_CULL_FACE);
   g.glEnable(GL_BLEND);
+  if (list.hasCamera && list.camera.vignette > 0) {
+    addRect(0, 0, float(width), float(height), 0, 0, 1, 1, Color{0.02f, 0.02f, 0.08f, 1}, 0,
+            {list.camera.vignette, 0, 0, 0});
+    flushSprites(ortho, whiteTexture_, SpriteMode::Vignette);
+  }
   drawUi(list, width, height);
   g.glBindVertexArray(0);
+}
+
+Matrix4 Renderer::shadowMatrix(const render::DrawList& list, float aspect) const {
+  // An orthographic view along the light around a sphere that holds the camera's view out
+  // to the shadow distance. The sphere's size does not change as the camera turns, and its
+  // centre moves in whole texels, so shadow edges do not crawl.
+  const render::CameraView& cam = list.camera;
+  Vector3 right{cam.view.at(0, 0), cam.view.at(0, 1), cam.view.at(0, 2)};
+  Vector3 up{cam.view.at(1, 0), cam.view.at(1, 1), cam.view.at(1, 2)};
+  Vector3 forward = cam.forward.normalized();
+  float tanHalf = std::tan(cam.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+  Vector3 corners[8];
+  int n = 0;
+  for (float d : {cam.nearClip, list.light.shadowDistance})
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f})
+        corners[n++] = cam.position + forward * d + right * (sx * d * tanHalf * aspect) +
+                       up * (sy * d * tanHalf);
+  Vector3 center;
+  for (const Vector3& c : corners) center = center + c * 0.125f;
+  float radius = 0;
+  for (const Vector3& c : corners) radius = std::max(radius, (c - center).magnitude());
+  radius = std::ceil(radius);
+  Vector3 f = list.light.direction.normalized();
+  Vector3 helper = std::fabs(f.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+  Vector3 s = Vector3::cross(helper, f).normalized();
+  Vector3 u = Vector3::cross(f, s);
+  float texel = 2 * radius / float(kShadowSize);
+  float cx = Vector3::dot(s, center), cy = Vector3::dot(u, center);
+  center = center + s * (std::floor(cx / texel) * texel - cx) +
+           u * (std::floor(cy / texel) * texel - cy);
+  // Depth spans three radii either way along the light, so casters behind the view still
+  // throw their shadows into it.
+  float depthRange = 3 * radius;
+  Matrix4 m;
+  const float rows[3][3] = {{s.x, s.y, s.z}, {u.x, u.y, u.z}, {f.x, f.y, f.z}};
+  const float scales[3] = {radius, radius, depthRange};
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) m.at(row, col) = rows[row][col] / scales[row];
+  m.at(0, 3) = -Vector3::dot(s, center) / radius;
+  m.at(1, 3) = -Vector3::dot(u, center) / radius;
+  m.at(2, 3) = -Vector3::dot(f, center) / depthRange;
+  return m;
+}
+
+void Renderer::drawShadowMap(const render::DrawList& list, float aspect) {
+  shadowsOn_ = list.light.shadows && shadowFramebuffer_ != 0;
+  if (!shadowsOn_) return;
+  auto& g = gl();
+  lightViewProj_ = shadowMatrix(list, aspect);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  g.glViewport(0, 0, kShadowSize, kShadowSize);
+  g.glDepthMask(GL_TRUE);
+  g.glClear(GL_DEPTH_BUFFER_BIT);
+  g.glEnable(GL_DEPTH_TEST);
+  g.glDepthFunc(GL_LEQUAL);
+  g.glDisable(GL_BLEND);
+  g.glDisable(GL_CULL_FACE);  // thin pieces cast from both sides
+  g.glEnable(GL_POLYGON_OFFSET_FILL);
+  g.glPolygonOffset(1.5f, 2.0f);
+  g.glUseProgram(depthProgram_);
+  g.glUniformMatrix4fv(uDepthLightViewProj_, 1, GL_FALSE, lightViewProj_.m.data());
+  for (const render::MeshBatch& batch : list.batches) {
+    // Unlit and see-through things (effects, glass, zones) cast no shadow.
+    if (batch.transparent || batch.unlit || !batch.castsShadow || batch.instances.empty()) continue;
+    bindBatch(list, batch);
+    ++stats_.shadowDrawCalls;
+  }
+  g.glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::bindBatch(const render::DrawList& list, const render::MeshBatch& batch) {
+  auto& g = gl();
+  const MeshBuffers& m = meshes_[int(batch.mesh)];
+  g.glBindVertexArray(m.vao);
+  g.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+  std::size_t base = instanceOffsets_[std::size_t(&batch - list.batches.data())];
+  for (GLuint c = 0; c < 5; ++c)
+    g.glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(render::InstanceData),
+                            reinterpret_cast<void*>(base + std::size_t(c) * 16));
+  g.glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                            GLsizei(batch.instances.size()));
+  ++stats_.drawCalls;
 }
 
 void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
@@ -263,7 +476,8 @@ void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
   for (const render::MeshBatch& batch : list.batches) {
     if (batch.transparent != transparent || batch.instances.empty()) continue;
     if (!programSet) {
-      Matrix4 viewProj = list.camera.projection * list.camera.view;
+      const render::CameraView& cam = list.camera;
+      Matrix4 viewProj = cam.projection * cam.view;
       g.glUseProgram(meshProgram_);
       g.glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m.data());
       const auto& light = list.light;
@@ -271,19 +485,23 @@ void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
       g.glUniform3fv(uLightDir_, 1, &dir.x);
       g.glUniform3fv(uLightColor_, 1, &light.color.r);
       g.glUniform1f(uAmbient_, light.ambient);
+      g.glUniformMatrix4fv(uLightViewProj_, 1, GL_FALSE, lightViewProj_.m.data());
+      const float shadow[4] = {light.shadowStrength, 1.0f / float(kShadowSize),
+                               shadowsOn_ ? 1.0f : 0.0f, 0};
+      g.glUniform4fv(uShadow_, 1, shadow);
+      g.glActiveTexture(GL_TEXTURE1);
+      g.glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+      g.glUniform1i(uShadowMap_, 1);
+      g.glActiveTexture(GL_TEXTURE0);
+      g.glUniform3fv(uCameraPos_, 1, &cam.position.x);
+      const float fog[4] = {cam.fogStart, cam.fogEnd, cam.fogEnd > cam.fogStart ? 1.0f : 0.0f, 0};
+      g.glUniform4fv(uFog_, 1, fog);
+      g.glUniform3fv(uFogColor_, 1, &cam.background.r);
       programSet = true;
     }
     g.glUniform1f(uUnlit_, batch.unlit ? 1.0f : 0.0f);
-    const MeshBuffers& m = meshes_[int(batch.mesh)];
-    g.glBindVertexArray(m.vao);
-    g.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    std::size_t base = instanceOffsets_[std::size_t(&batch - list.batches.data())];
-    for (int c = 0; c < 5; ++c)
-      g.glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(render::InstanceData),
-                              reinterpret_cast<void*>(base + std::size_t(c) * 16));
-    g.glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
-                              GLsizei(batch.instances.size()));
-    ++stats_.drawCalls;
+    bindBatch(list, batch);
+    ++stats_.meshDrawCalls;
     stats_.instances += batch.instances.size();
   }
 }
@@ -310,10 +528,26 @@ void Renderer::uploadInstances(const render::DrawList& list) {
 }
 
 void Renderer::addRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                       float v1, const Color& color, float z) {
-  SpriteVertex a{x0, y0, z, u0, v0, color}, b{x1, y0, z, u1, v0, color};
-  SpriteVertex c{x1, y1, z, u1, v1, color}, d{x0, y1, z, u0, v1, color};
+                       float v1, const Color& color, float z, const SpriteShape& shape) {
+  SpriteVertex a{x0, y0, z, u0, v0, color, shape}, b{x1, y0, z, u1, v0, color, shape};
+  SpriteVertex c{x1, y1, z, u1, v1, color, shape}, d{x0, y1, z, u0, v1, color, shape};
   sprites_.insert(sprites_.end(), {a, b, c, a, c, d});
+}
+
+void Renderer::addGradient(float x0, float y0, float x1, float y1, const Color& top,
+                           const Color& bottom) {
+  SpriteVertex a{x0, y0, 0, 0, 0, top, {}}, b{x1, y0, 0, 1, 0, top, {}};
+  SpriteVertex c{x1, y1, 0, 1, 1, bottom, {}}, d{x0, y1, 0, 0, 1, bottom, {}};
+  sprites_.insert(sprites_.end(), {a, b, c, a, c, d});
+}
+
+void Renderer::addRoundedRect(const render::Rect& r, float radius, float softness,
+                              const Color& color) {
+  float pad = softness + 1;  // room for the soft edge outside the rectangle
+  float hw = r.width / 2, hh = r.height / 2;
+  SpriteShape shape{hw, hh, std::min(radius, std::min(hw, hh)), softness};
+  addRect(r.x - pad, r.y - pad, r.x + r.width + pad, r.y + r.height + pad, -hw - pad, -hh - pad,
+          hw + pad, hh + pad, color, 0, shape);
 }
 
 void Renderer::flushSprites(const Matrix4& mvp, GLuint texture, SpriteMode mode) {
@@ -336,23 +570,49 @@ void Renderer::flushSprites(const Matrix4& mvp, GLuint texture, SpriteMode mode)
   sprites_.clear();
 }
 
+void Renderer::addText(const TextBlock& block, float x, float y, const Color& color, float outline,
+                       const Color& outlineColor) {
+  // The outline is the same glyphs drawn first with the edge moved outwards in the field.
+  constexpr float kEdge = 0.5f;
+  if (outline > 0) {
+    float edge =
+        std::max(0.05f, kEdge - outline * float(Font::kBakeSize) * 0.5f / float(Font::kPadding));
+    for (const GlyphQuad& q : block.quads)
+      addRect(x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1, outlineColor, 0,
+              {edge, 0, 0, 0});
+  }
+  for (const GlyphQuad& q : block.quads)
+    addRect(x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1, color, 0,
+            {kEdge, 0, 0, 0});
+  stats_.glyphs += block.quads.size();
+}
+
 void Renderer::drawWorldTexts(const render::DrawList& list) {
   // Glyphs go to world space on the CPU so every label shares one draw call.
+  const Matrix4& view = list.camera.view;
+  Vector3 camRight{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
+  Vector3 camUp{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
   for (const render::WorldText& text : list.texts) {
     TextBlock block = font_->layout(text.text, text.size, render::TextAlign::Center);
     // Layout is y down; the world is y up and the label is centred on its origin.
     float cx = block.width / 2, cy = block.height / 2;
-    for (const GlyphQuad& q : block.quads) {
-      std::size_t first = sprites_.size();
-      addRect(q.x0 - cx, cy - q.y0, q.x1 - cx, cy - q.y1, q.u0, q.v0, q.u1, q.v1, text.color);
-      for (std::size_t i = first; i < sprites_.size(); ++i) {
-        Vector3 p = text.model.multiplyPoint({sprites_[i].x, sprites_[i].y, 0});
-        sprites_[i].x = p.x;
-        sprites_[i].y = p.y;
-        sprites_[i].z = p.z;
-      }
+    std::size_t first = sprites_.size();
+    addText(block, -cx, -cy, text.color, text.outline, text.outlineColor);
+    Vector3 origin{text.model.at(0, 3), text.model.at(1, 3), text.model.at(2, 3)};
+    Vector3 xAxis{text.model.at(0, 0), text.model.at(1, 0), text.model.at(2, 0)};
+    Vector3 yAxis{text.model.at(0, 1), text.model.at(1, 1), text.model.at(2, 1)};
+    if (text.faceCamera) {
+      // Keep the label's size, turn its face to the camera's plane.
+      xAxis = camRight * xAxis.magnitude();
+      yAxis = camUp * yAxis.magnitude();
     }
-    stats_.glyphs += block.quads.size();
+    for (std::size_t i = first; i < sprites_.size(); ++i) {
+      float lx = sprites_[i].x, ly = -sprites_[i].y;
+      Vector3 p = origin + xAxis * lx + yAxis * ly;
+      sprites_[i].x = p.x;
+      sprites_[i].y = p.y;
+      sprites_[i].z = p.z;
+    }
   }
   flushSprites(list.camera.projection * list.camera.view, fontTexture_, SpriteMode::Distance);
 }
@@ -378,11 +638,18 @@ void Renderer::drawUi(const render::DrawList& list, int width, int height) {
     }
     const render::Rect& r = item.rect;
     if (item.kind == render::UiItem::Kind::Text) {
-      TextBlock block = font_->layout(item.text, item.fontSize, item.align);
+      TextBlock block =
+          font_->layout(item.text, item.fontSize, item.align, item.wrap ? r.width : 0);
       auto [x, y] = Font::place(block, r, item.align, item.verticalAlign);
-      for (const GlyphQuad& q : block.quads)
-        addRect(x + q.x0, y + q.y0, x + q.x1, y + q.y1, q.u0, q.v0, q.u1, q.v1, item.color);
-      stats_.glyphs += block.quads.size();
+      addText(block, x, y, item.color, item.outline, item.outlineColor);
+    } else if (item.kind == render::UiItem::Kind::Quad &&
+               (item.cornerRadius > 0 || item.shadowOffset > 0)) {
+      if (item.shadowOffset > 0) {
+        render::Rect shade{r.x, r.y + item.shadowOffset, r.width, r.height};
+        addRoundedRect(shade, item.cornerRadius, item.shadowOffset * 0.8f,
+                       Color{0.02f, 0.03f, 0.10f, 0.35f * item.color.a});
+      }
+      addRoundedRect(r, item.cornerRadius, 0.75f, item.color);
     } else {
       addRect(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, item.color);
     }

@@ -14,9 +14,16 @@
 namespace engine::sdl {
 
 struct RenderStats {
-  int drawCalls = 0;
+  int drawCalls = 0;        // every call, the shadow pass's included
+  int meshDrawCalls = 0;    // of those, the lit or unlit meshes' in the picture
+  int shadowDrawCalls = 0;  // and the shadow pass's
   std::size_t instances = 0;
   std::size_t glyphs = 0;
+};
+
+// Per-vertex shape data of a 2D quad (see the sprite shader's modes).
+struct SpriteShape {
+  float halfWidth = 0, halfHeight = 0, radius = 0, softness = 0;
 };
 
 class Renderer {
@@ -43,22 +50,38 @@ class Renderer {
   struct SpriteVertex {
     float x, y, z, u, v;
     Color color;
+    SpriteShape shape;
   };
-  enum class SpriteMode { Solid = 0, Texture = 1, Distance = 2 };
+  enum class SpriteMode { Solid = 0, Texture = 1, Distance = 2, Vignette = 3 };
+  static constexpr int kShadowSize = 2048;
 
   void uploadInstances(const render::DrawList& list);
+  Matrix4 shadowMatrix(const render::DrawList& list, float aspect) const;
+  void drawShadowMap(const render::DrawList& list, float aspect);
+  void bindBatch(const render::DrawList& list, const render::MeshBatch& batch);
+  void addText(const TextBlock& block, float x, float y, const Color& color, float outline,
+               const Color& outlineColor);
+  void addGradient(float x0, float y0, float x1, float y1, const Color& top, const Color& bottom);
+  void addRoundedRect(const render::Rect& r, float radius, float softness, const Color& color);
   void drawBatches(const render::DrawList& list, bool transparent);
   void drawWorldTexts(const render::DrawList& list);
   void drawUi(const render::DrawList& list, int width, int height);
   void flushSprites(const Matrix4& mvp, GLuint texture, SpriteMode mode);
   void addRect(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
-               const Color& color, float z = 0);
+               const Color& color, float z = 0, const SpriteShape& shape = {});
   GLuint icon(const std::string& name);
 
   std::string iconDir_;
   std::unique_ptr<Font> font_;
   GLuint meshProgram_ = 0, spriteProgram_ = 0;
   GLint uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uUnlit_ = -1;
+  GLint uLightViewProj_ = -1, uShadowMap_ = -1, uShadow_ = -1, uCameraPos_ = -1, uFog_ = -1,
+        uFogColor_ = -1;
+  GLuint depthProgram_ = 0;
+  GLint uDepthLightViewProj_ = -1;
+  GLuint shadowTexture_ = 0, shadowFramebuffer_ = 0;
+  bool shadowsOn_ = false;
+  Matrix4 lightViewProj_;
   GLint uSpriteMvp_ = -1, uSpriteMode_ = -1, uSpriteTexture_ = -1;
   MeshBuffers meshes_[render::kMeshShapeCount];
   GLuint instanceBuffer_ = 0;

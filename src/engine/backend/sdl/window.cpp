@@ -95,7 +95,7 @@ Window::Window(const WindowOptions& options) {
     ImGui::StyleColorsDark();
     // DejaVu with Cyrillic, so the console shows the game's Russian lines.
     ImGuiIO& io = ImGui::GetIO();
-    if (!io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 18.0f, nullptr,
+    if (!io.Fonts->AddFontFromFileTTF(Font::consolePath().c_str(), 18.0f, nullptr,
                                       io.Fonts->GetGlyphRangesCyrillic()))
       io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
@@ -120,6 +120,15 @@ Window::~Window() {
 
 const char* Window::videoDriver() const {
   return SDL_GetCurrentVideoDriver();
+}
+
+int Window::refreshRate() const {
+  SDL_DisplayMode mode;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+      mode.refresh_rate <= 360)
+    return mode.refresh_rate;
+  return 60;
 }
 
 int Window::width() const {
@@ -232,6 +241,12 @@ void Window::draw(const render::DrawList& list) {
   if (guiHook_) guiHook_();
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+bool Window::guiVisible() const {
+  if (!imgui_) return false;
+  const ImDrawData* data = ImGui::GetDrawData();
+  return data && data->Valid && data->CmdListsCount > 0;
 }
 
 void Window::present() {

@@ -42,6 +42,8 @@ class Window {
   int drawableWidth() const;  // framebuffer pixels
   int drawableHeight() const;
   float pixelScale() const { return float(drawableWidth()) / float(std::max(1, width())); }
+  // The display's refresh rate in Hz (60 when SDL cannot tell).
+  int refreshRate() const;
 
   Renderer& renderer() { return *renderer_; }
 
@@ -52,6 +54,8 @@ class Window {
   // Draws a frame: the scene's draw list, then the GUI hook inside an ImGui frame.
   void draw(const render::DrawList& list);
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
+  // Whether the last frame's GUI overlay drew anything.
+  bool guiVisible() const;
   void present();
   // Makes this window's context current (several windows may be open, as in tests).
   void makeCurrent() const;
