@@ -85,9 +85,9 @@ class PourScene {
       ball.kind = BodyKind::Dynamic;
       ball.layer = kBallLayer;
       ball.reportCollisions = false;
-      ball.pose.setOrigin({-kPanHalfX + 0.5f + (k % 24) * 0.55f + jitter(random_),
-                           0.5f + layer * 0.6f,
-                           -kPanHalfZ + 0.5f + (k / 24) * 0.55f + jitter(random_)});
+      ball.pose.setOrigin({-kPanHalfX + 0.5f + float(k % 24) * 0.55f + jitter(random_),
+                           0.5f + float(layer) * 0.6f,
+                           -kPanHalfZ + 0.5f + float(k / 24) * 0.55f + jitter(random_)});
       ColliderDesc sphere;
       sphere.shape = ShapeKind::Sphere;
       sphere.radius = kRadius;

@@ -9,7 +9,7 @@
 //                       vertex processing, which runs in the calling thread
 //   BM_FrameWithFinish  gather, submit and wait for the GPU, for scale
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <memory>
 #include <type_traits>

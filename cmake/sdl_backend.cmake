@@ -6,7 +6,8 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 file(GLOB_RECURSE ENGINE_SDL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/engine/backend/sdl/*.cpp)
 add_library(panroll_engine_sdl STATIC ${ENGINE_SDL_SOURCES})
-target_include_directories(panroll_engine_sdl PUBLIC ${CMAKE_SOURCE_DIR}/src /usr/include/imgui/backends)
+target_include_directories(panroll_engine_sdl PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_include_directories(panroll_engine_sdl SYSTEM PUBLIC /usr/include/imgui/backends)
 target_link_libraries(panroll_engine_sdl PUBLIC panroll_engine SDL2::SDL2 PkgConfig::IMGUI PkgConfig::STB
                       ${CMAKE_DL_LIBS})
 

@@ -333,14 +333,14 @@ def gen_source(ctx):
         if c.is_flag:
             w(f"{E}& {E}::{c.prop}(bool value) {{")
             w(f"  if (value != {c.prop}()) {{")
-            w(f"    if (value) {{\n      addComponent({idx}, createComponent({idx}));\n    }} else {{\n      removeComponent({idx});\n    }}")
+            w(f"    if (value) {{\n      addFlag({idx});\n    }} else {{\n      removeComponent({idx});\n    }}")
             w("  }\n  return *this;\n}")
         else:
             for verb, op in (("Add", "addComponent"), ("Replace", "replaceComponent")):
                 w(f"{E}& {E}::{verb}{c.name}({params(c)}) {{")
-                w(f"  auto* component = createComponent<{c.class_name}>({idx});")
+                w(f"  auto component = createComponent<{c.class_name}>({idx});")
                 w(fill(c, "component"))
-                w(f"  {op}({idx}, component);\n  return *this;\n}}")
+                w(f"  {op}({idx}, std::move(component));\n  return *this;\n}}")
             w(f"{E}& {E}::Remove{c.name}() {{\n  removeComponent({idx});\n  return *this;\n}}")
         if c.listener_of:
             w(f"{E}& {E}::Add{c.name}(I{c.listener_of}Listener* value) {{")

@@ -97,6 +97,41 @@ ICONS = {
 }
 
 
+def lighter(colour, amount=0.55):
+    return tuple(int(c + (255 - c) * amount) for c in colour[:3]) + (colour[3],)
+
+
+def darker(colour, amount=0.45):
+    return tuple(int(c * (1 - amount)) for c in colour[:3]) + (colour[3],)
+
+
+def ball_skin(colour, glow=False):
+    shapes = [(circle(64, 64, 62), lighter(colour, 0.3)[:3] + (90,))] if glow else []
+    return shapes + [(circle(64, 64, 52), darker(colour, 0.25)), (circle(60, 60, 46), colour),
+                     (circle(46, 44, 13), lighter(colour))]
+
+
+def pan_skin(floor, rim):
+    return [(rect(8, 70, 120, 92), floor), (rect(8, 46, 20, 92), rim), (rect(108, 46, 120, 92), rim),
+            (rect(20, 70, 108, 76), lighter(floor, 0.35)),
+            (circle(40, 56, 11), (242, 194, 48, 255)), (circle(64, 52, 11), (242, 194, 48, 255)),
+            (circle(88, 56, 11), (242, 194, 48, 255))]
+
+
+# The store's skins: one icon per catalogue item, in the colours of the skin's materials.
+ICONS.update({
+    "skin_ball_classic": ball_skin((242, 194, 48, 255)),
+    "skin_ball_ruby": ball_skin((232, 50, 60, 255)),
+    "skin_ball_lime": ball_skin((123, 227, 60, 255)),
+    "skin_ball_ocean": ball_skin((47, 125, 246, 255)),
+    "skin_ball_neon": ball_skin((255, 60, 240, 255), glow=True),
+    "skin_ball_glass": ball_skin((159, 239, 255, 150)),
+    "skin_pan_copper": pan_skin((200, 105, 47, 255), (110, 50, 16, 255)),
+    "skin_pan_mint": pan_skin((47, 214, 160, 255), (244, 247, 246, 255)),
+    "skin_pan_neon": pan_skin((255, 46, 136, 255), (255, 225, 77, 255)),
+})
+
+
 def render(shapes):
     rows = []
     step = 1.0 / SAMPLES

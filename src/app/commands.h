@@ -12,6 +12,7 @@ struct PlayOptions {
   std::optional<int64_t> frames;  // stop after this many frames
   std::optional<int> playLevels;  // stop once this many levels have ended
   bool autopilot = false;
+  bool shop = false;       // the autopilot visits the store
   std::string inputFile;   // replay
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame

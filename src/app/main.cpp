@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
           ->check(positive);
   cli.add_flag("--autopilot", play.autopilot,
                "Let the autopilot play: it taps the menu buttons and steers the pan");
+  cli.add_flag("--shop", play.shop,
+               "With --autopilot: after a victory that pays for it, buy a random skin in the "
+               "store, swipe to the second page and back, and return to the menu");
   cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")
       ->check(CLI::ExistingFile);
   cli.add_option("--record", play.recordFile, "Headless: record the input fed (.jsonl)");
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
 
     const bool headlessOnly =
         play.playLevels || !play.inputFile.empty() || !play.recordFile.empty();
+    if (play.shop && !play.autopilot) throw std::runtime_error("--shop needs --autopilot");
     if (headlessOnly && !play.headless)
       throw std::runtime_error("--play-levels, --input and --record need --headless");
     if (!play.screenshot.empty() && (play.headless || !play.frames))

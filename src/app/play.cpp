@@ -165,6 +165,7 @@ int playHeadless(const PlayOptions& options) {
   so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = options.autopilot;
+  so.shop = options.shop;
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   if (!options.inputFile.empty()) {
@@ -285,9 +286,10 @@ int playWindow(const PlayOptions& options) {
   runtime.loadScene(0);
   std::unique_ptr<game::Autopilot> autopilot;
   if (options.autopilot) {
-    game::Autopilot::Options ao;
-    ao.adsRewards = options.adsRewards;
-    autopilot = std::make_unique<game::Autopilot>(ao);
+    game::Autopilot::Options pilot;
+    pilot.shop = options.shop;
+    pilot.adsRewards = options.adsRewards;
+    autopilot = std::make_unique<game::Autopilot>(pilot);
   }
 
   const int64_t frames = options.frames.value_or(0);

@@ -85,20 +85,28 @@ IComponent* ContextBase::sharedFlag(int index) {
   return shared.get();
 }
 
-IComponent* ContextBase::createComponent(int index) {
+std::unique_ptr<IComponent> ContextBase::createComponent(int index) {
+  auto& pool = pools_.at(index);
+  if (!pool.empty()) {
+    std::unique_ptr<IComponent> component = std::move(pool.back());
+    pool.pop_back();
+    return component;
+  }
+  return componentInfo(index).create();
+}
+
+IComponent* ContextBase::takeFlag(int index) {
   auto& pool = pools_.at(index);
   if (!pool.empty()) {
     IComponent* component = pool.back().release();
     pool.pop_back();
     return component;
   }
-  const ComponentInfo& info = componentInfo(index);
-  if (info.isFlag) return sharedFlag(index);
-  return info.create().release();
+  return sharedFlag(index);
 }
 
-IComponent* ContextBase::createFreshComponent(int index) {
-  return componentInfo(index).create().release();
+std::unique_ptr<IComponent> ContextBase::createFreshComponent(int index) {
+  return componentInfo(index).create();
 }
 
 void ContextBase::recycle(int index, IComponent* component) {

@@ -46,9 +46,12 @@ class ContextBase {
 
   // Component pools: removed and replaced components go back here.
   size_t poolSize(int index) const { return pools_.at(index).size(); }
-  IComponent* createComponent(int index);
-  IComponent* createFreshComponent(int index);  // never from the pool
-  IComponent* sharedFlag(int index);
+  // From the index's pool, or fresh; the caller owns it.
+  std::unique_ptr<IComponent> createComponent(int index);
+  std::unique_ptr<IComponent> createFreshComponent(int index);  // never from the pool
+  IComponent* sharedFlag(int index);                            // owned by the context
+  // What a flag is set with: a pooled instance, or the shared one.
+  IComponent* takeFlag(int index);
 
  protected:
   virtual std::unique_ptr<Entity> makeEntity() = 0;

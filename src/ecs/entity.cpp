@@ -48,7 +48,7 @@ std::vector<int> Entity::getComponentIndices() const {
   return out;
 }
 
-IComponent* Entity::createComponent(int index) {
+std::unique_ptr<IComponent> Entity::createComponent(int index) {
   return context_->createComponent(index);
 }
 
@@ -80,7 +80,16 @@ void Entity::checkEnabled(const char* action, int index, IComponent* component) 
   }
 }
 
-void Entity::addComponent(int index, IComponent* component) {
+void Entity::addComponent(int index, std::unique_ptr<IComponent> component) {
+  add(index, component.release());
+}
+
+void Entity::addFlag(int index) {
+  checkEnabled("add", index);
+  add(index, context_->takeFlag(index));
+}
+
+void Entity::add(int index, IComponent* component) {
   checkEnabled("add", index, component);
   if (components_[index]) {
     recycle(index, component);
@@ -92,11 +101,12 @@ void Entity::addComponent(int index, IComponent* component) {
   context_->onComponentAdded(*this, index, component);
 }
 
-void Entity::replaceComponent(int index, IComponent* component) {
+void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
+  IComponent* component = owned.release();
   checkEnabled("replace", index, component);
   IComponent* previous = components_[index];
   if (!previous) {
-    if (component) addComponent(index, component);
+    if (component) add(index, component);
     return;
   }
   if (!component) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,21 @@ class Entity {
   std::vector<IComponent*> getComponents() const;  // in index order
   std::vector<int> getComponentIndices() const;
 
-  // Takes a component from the index's pool, or makes one (for a flag: the shared one).
-  IComponent* createComponent(int index);
+  // A component from the index's pool, or a fresh one; the caller owns it until it hands it
+  // to addComponent or replaceComponent.
+  std::unique_ptr<IComponent> createComponent(int index);
   template <class T>
-  T* createComponent(int index) {
-    return static_cast<T*>(createComponent(index));
+  std::unique_ptr<T> createComponent(int index) {
+    return std::unique_ptr<T>(static_cast<T*>(createComponent(index).release()));
   }
 
-  // The entity owns `component` from here on (unless it is the flag's shared instance).
-  void addComponent(int index, IComponent* component);
+  // The entity owns `component` from here on. A refused add (the entity already has one,
+  // or it is destroyed) puts `component` back in the pool and throws.
+  void addComponent(int index, std::unique_ptr<IComponent> component);
+  // A flag: a pooled instance, or the context's shared one (which no entity owns).
+  void addFlag(int index);
   // Adds when absent; otherwise swaps in `component` and pools the old one.
-  void replaceComponent(int index, IComponent* component);
+  void replaceComponent(int index, std::unique_ptr<IComponent> component);
   void removeComponent(int index);
   void removeAllComponents();
 
@@ -70,6 +75,7 @@ class Entity {
   friend class ContextBase;
   void checkEnabled(const char* action, int index) const;
   void checkEnabled(const char* action, int index, IComponent* component);
+  void add(int index, IComponent* component);
   void setSlot(int index, IComponent* component);
   void recycle(int index, IComponent* component);
   const std::string& componentName(int index) const;

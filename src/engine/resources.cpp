@@ -88,7 +88,7 @@ std::vector<std::string> Resources::list(std::string_view folder,
 
 std::shared_ptr<const void> Resources::loadErased(
     std::type_index type, const char* typeName, const std::string& assetPath,
-    std::shared_ptr<const void> (*load)(Resources&, const std::string&)) {
+    std::shared_ptr<const void> (*loader)(Resources&, const std::string&)) {
   auto key = std::make_pair(type, assetPath);
   auto it = assets_.find(key);
   if (it != assets_.end()) return it->second;
@@ -97,7 +97,7 @@ std::shared_ptr<const void> Resources::loadErased(
   loading_.insert(key);
   std::shared_ptr<const void> asset;
   try {
-    asset = load(*this, assetPath);
+    asset = loader(*this, assetPath);
   } catch (...) {
     loading_.erase(key);
     throw;

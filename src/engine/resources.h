@@ -68,8 +68,8 @@ class Resources {
   }
   std::shared_ptr<const void> loadErased(std::type_index type, const char* typeName,
                                          const std::string& assetPath,
-                                         std::shared_ptr<const void> (*load)(Resources&,
-                                                                             const std::string&));
+                                         std::shared_ptr<const void> (*loader)(Resources&,
+                                                                               const std::string&));
 
   void clearCache();
 

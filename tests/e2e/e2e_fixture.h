@@ -29,7 +29,7 @@ struct Game {
   engine::Log::SubscriptionId logId = 0;
 
   // Without a store in the options the game starts with a fresh one in memory.
-  explicit Game(game::SessionOptions options = {}) {
+  explicit Game(const game::SessionOptions& options = {}) {
     game::RootConfig::Unload();
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m); });

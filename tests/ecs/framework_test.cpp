@@ -61,6 +61,21 @@ TEST_F(FrameworkTest, ReplacedAndRemovedComponentsGoBackToTheirPool) {
   (void)first;
 }
 
+TEST_F(FrameworkTest, ComponentsAreOwnedByTheCallerUntilHandedOverAndRefusedOnesArePooled) {
+  TestEntity* e = context.createEntity();
+  std::unique_ptr<Position> kept = e->createComponent<Position>(kPosition);
+  kept->value = 3;
+  { auto dropped = e->createComponent<Position>(kPosition); }  // never added: simply freed
+  e->addComponent(kPosition, std::move(kept));
+  EXPECT_EQ(e->position(), 3);
+  EXPECT_EQ(context.poolSize(kPosition), 0u);
+  EXPECT_THROW(e->addComponent(kPosition, context.createFreshComponent(kPosition)), ecs::EcsError);
+  EXPECT_EQ(context.poolSize(kPosition), 1u) << "the refused component went to the pool";
+  e->replaceComponent(kPosition, nullptr);  // replacing with nothing removes
+  EXPECT_FALSE(e->hasComponent(kPosition));
+  EXPECT_EQ(context.poolSize(kPosition), 2u);
+}
+
 TEST_F(FrameworkTest, FlagsShareOneInstanceWhenThePoolIsEmpty) {
   TestEntity* a = context.createEntity();
   TestEntity* b = context.createEntity();
@@ -238,7 +253,8 @@ TEST_F(FrameworkTest, ReactiveSystemFiltersAtRunTimeAndReleasesAlsoOnFailure) {
 TEST(SystemsTest, PhasesRunMembersInOrderAndNestedGroupsInPlace) {
   std::vector<std::string> log;
   struct Probe : ecs::IInitializeSystem, ecs::IExecuteSystem, ecs::ICleanupSystem {
-    Probe(std::vector<std::string>& log, std::string name) : log(log), name(std::move(name)) {}
+    Probe(std::vector<std::string>& journal, std::string probeName)
+        : log(journal), name(std::move(probeName)) {}
     void initialize() override { log.push_back("init " + name); }
     void execute() override { log.push_back("exec " + name); }
     void cleanup() override { log.push_back("clean " + name); }
@@ -246,7 +262,7 @@ TEST(SystemsTest, PhasesRunMembersInOrderAndNestedGroupsInPlace) {
     std::string name;
   };
   struct ExecuteOnly : ecs::IExecuteSystem {
-    explicit ExecuteOnly(std::vector<std::string>& log) : log(log) {}
+    explicit ExecuteOnly(std::vector<std::string>& journal) : log(journal) {}
     void execute() override { log.push_back("exec only"); }
     std::vector<std::string>& log;
   };

@@ -25,15 +25,15 @@ const ecs::ComponentInfo* info(const char* name, bool flag) {
 class TestEntity : public ecs::Entity {
  public:
   TestEntity& setPosition(int v, bool replace = false) {
-    auto* c = createComponent<Position>(kPosition);
+    auto c = createComponent<Position>(kPosition);
     c->value = v;
-    replace ? replaceComponent(kPosition, c) : addComponent(kPosition, c);
+    replace ? replaceComponent(kPosition, std::move(c)) : addComponent(kPosition, std::move(c));
     return *this;
   }
   int position() const { return get<Position>(kPosition).value; }
   TestEntity& tag(bool on) {
     if (on != hasComponent(kTag)) {
-      on ? addComponent(kTag, createComponent(kTag)) : removeComponent(kTag);
+      on ? addFlag(kTag) : removeComponent(kTag);
     }
     return *this;
   }

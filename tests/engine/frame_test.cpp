@@ -7,6 +7,7 @@
 #include "engine/component_type.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "param_name.h"
 #include "support.h"
 
 using namespace engine;
@@ -73,6 +74,7 @@ TEST_F(FrameTest, AnInactiveObjectIsCreatedOnItsFirstActivation) {
 }
 
 struct StepCase {
+  const char* name;
   float frameTime;
   float timeScale;
   int frames;
@@ -93,13 +95,14 @@ TEST_P(FixedStepTest, StepsFollowTheScaledCappedFrameTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     FrameTimes, FixedStepTest,
-    ::testing::Values(StepCase{1.0f / 60, 1.0f, 60, 50},   // 1 s of 60 fps: 50 steps of 0.02
-                      StepCase{0.02f, 1.0f, 10, 10},       // one per frame
-                      StepCase{0.05f, 1.0f, 2, 5},         // 2.5 steps per frame carry over
-                      StepCase{1.0f, 1.0f, 1, 16},         // capped at 0.333 s
-                      StepCase{1.0f / 60, 2.2f, 60, 110},  // level play runs at 2.2
-                      StepCase{1.0f / 60, 0.0f, 30, 0},    // frozen
-                      StepCase{0.005f, 1.0f, 3, 0}));      // not a whole step yet
+    ::testing::Values(StepCase{"OneSecondAt60Fps", 1.0f / 60, 1.0f, 60, 50},  // 50 steps of 0.02
+                      StepCase{"OneStepPerFrame", 0.02f, 1.0f, 10, 10},
+                      StepCase{"HalfStepsCarryOver", 0.05f, 1.0f, 2, 5},  // 2.5 steps a frame
+                      StepCase{"LongFrameCapped", 1.0f, 1.0f, 1, 16},     // capped at 0.333 s
+                      StepCase{"LevelPlayAtScale2_2", 1.0f / 60, 2.2f, 60, 110},
+                      StepCase{"Frozen", 1.0f / 60, 0.0f, 30, 0},
+                      StepCase{"NotAWholeStepYet", 0.005f, 1.0f, 3, 0}),
+    testnames::ByName());
 
 TEST_F(FrameTest, DestructionWaitsForTheEndOfTheFrameAndTakesChildren) {
   GameObject& parent = world.scene().createObject("parent");

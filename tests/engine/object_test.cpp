@@ -3,6 +3,7 @@
 #include "ecs/context.h"
 #include "engine/object.h"
 #include "engine/scene.h"
+#include "param_name.h"
 #include "support.h"
 
 using namespace engine;
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Poses, SetParentTest,
                                            PoseCase{"moved", {5, -3, 2}, {}, {1, 1, 1}},
                                            PoseCase{"turned", {0, 0, 0}, {0, 90, 0}, {1, 1, 1}},
                                            PoseCase{"all", {4, 1, -7}, {30, 45, 60}, {2, 2, 2}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST(TransformTest, ParentCannotBeADescendant) {
   enginetest::TestWorld world;

@@ -5,6 +5,7 @@
 #include "engine/component_type.h"
 #include "engine/prefab.h"
 #include "engine/scene.h"
+#include "param_name.h"
 #include "support.h"
 
 using namespace engine;
@@ -309,6 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
                   "A",
                   "positon",
                   "unknown key"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testnames::ByName());
 
 }  // namespace

@@ -38,7 +38,7 @@ struct TestWorld {
   TempAssets assets;
   std::unique_ptr<engine::Runtime> runtime;
 
-  explicit TestWorld(engine::ProjectSettings settings = {}) {
+  explicit TestWorld(const engine::ProjectSettings& settings = {}) {
     engine::RuntimeOptions options;
     options.assetsRoot = assets.root();
     options.settings = settings;

@@ -11,7 +11,7 @@
 
 // Under AddressSanitizer: Mesa's GL drivers leak from modules they unload again, which the
 // leak checker can neither name nor suppress, so these tests keep every check but that one.
-extern "C" const char* __asan_default_options() {
+extern "C" const char* __asan_default_options() {  // NOLINT(bugprone-reserved-identifier)
   return "detect_leaks=0";
 }
 

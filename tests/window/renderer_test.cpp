@@ -36,7 +36,7 @@ struct Frame {
   std::vector<std::uint8_t> pixels;
   int width, height;
   Rgba at(float fx, float fy) const {
-    return pixelAt(pixels, width, int(fx * (width - 1)), int(fy * (height - 1)));
+    return pixelAt(pixels, width, int(fx * float(width - 1)), int(fy * float(height - 1)));
   }
 };
 
@@ -172,7 +172,7 @@ TEST(Renderer, UiQuadsImagesAndTextDrawInWindowCoordinates) {
   EXPECT_GT(middle.g, 100);
   EXPECT_LT(middle.b, 80);
   int lit = 0, dark = 0;
-  for (int y = int(0.71f * f.height); y < int(0.85f * f.height); y += 2)
+  for (int y = int(0.71f * float(f.height)); y < int(0.85f * float(f.height)); y += 2)
     for (int x = 0; x < f.width; x += 2) (pixelAt(f.pixels, f.width, x, y).r > 128 ? lit : dark)++;
   EXPECT_GT(lit, 400);   // glyph strokes
   EXPECT_GT(dark, lit);  // with space between them

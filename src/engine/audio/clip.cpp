@@ -55,7 +55,7 @@ float decodeSample(const std::uint8_t* p, int bits, bool isFloat) {
   }
   switch (bits) {
     case 8:
-      return (int(p[0]) - 128) / 128.0f;
+      return float(int(p[0]) - 128) / 128.0f;
     case 16:
       return std::int16_t(readU16(p)) / 32768.0f;
     case 24: {

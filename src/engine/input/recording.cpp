@@ -175,7 +175,8 @@ InputRecording& InputRecording::drag(int64_t frame, Vector2 from, Vector2 to, in
   touchDown(frame, from, finger);
   int steps = std::max(frames, 1);
   for (int i = 1; i < steps; ++i)
-    touchMove(frame + i, from + (to - from) * (static_cast<float>(i) / steps), finger);
+    touchMove(frame + i, from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)),
+              finger);
   return touchUp(frame + steps, to, finger);
 }
 

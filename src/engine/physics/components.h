@@ -63,7 +63,7 @@ class RigidBody final : public Component {
   void setKinematic(bool kinematic);
   void setUseGravity(bool enabled);
   void setMass(float mass);
-  void setConstraints(std::vector<RigidbodyConstraint> constraints);
+  void setConstraints(std::vector<RigidbodyConstraint> list);
   Vector3 position() const;
 
  protected:

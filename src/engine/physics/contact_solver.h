@@ -37,7 +37,7 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
  private:
   // False when the manifold needs something only Bullet's set-up does.
   bool leanConvert(btPersistentManifold& manifold, const btContactSolverInfo& info);
-  void setUpFriction(btSolverConstraint& row, const btVector3& axis, int bodyA, int bodyB,
+  void setUpFriction(btSolverConstraint& row, const btVector3& axis, int idA, int idB,
                      const btVector3& relPosA, const btVector3& relPosB, btScalar friction,
                      btScalar relaxation);
 };

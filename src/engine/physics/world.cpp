@@ -797,8 +797,9 @@ void World::setLayer(BodyId id, int layer) {
 void World::setTriggerLayer(BodyId id, std::uintptr_t colliderUser, int layer) {
   checkLayer(layer, "physics: setTriggerLayer");
   Entry& e = entry(id, "setTriggerLayer");
-  auto t = std::find_if(e.triggers.begin(), e.triggers.end(),
-                        [&](const Entry::Trigger& t) { return t.user == colliderUser; });
+  auto t = std::find_if(e.triggers.begin(), e.triggers.end(), [&](const Entry::Trigger& candidate) {
+    return candidate.user == colliderUser;
+  });
   if (t == e.triggers.end())
     throw std::invalid_argument("physics: setTriggerLayer: the body has no such trigger");
   if (t->layer == layer) return;

@@ -16,6 +16,7 @@
 #include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
+#include "game/store/store_views.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -283,10 +284,103 @@ const char* Autopilot::rewardButtonFor(const void* screen) const {
   return nullptr;
 }
 
+bool Autopilot::shopAfterThisVictory() const {
+  GameContext& game = Contexts::sharedInstance().game;
+  GameEntity* catalog = game.storeSimpleCatalogEntity();
+  GameEntity* player = game.currentPlayerDataEntity();
+  if (!catalog || !player || !catalog->hasStoreCatalogPrice() || !player->hasPlayerMoney())
+    return false;
+  if (player->playerMoney().value < catalog->storeCatalogPrice().value) return false;
+  for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
+    if (item->hasStoreItemSold() && !item->storeItemSold().value) return true;
+  return false;
+}
+
+const char* Autopilot::menuButton(const void* screen) {
+  const auto* menu = static_cast<const UIScreen*>(screen);
+  if (options_.shop && dynamic_cast<const UiVictoryScreen*>(menu)) storeStep_ = StoreStep::None;
+  if (options_.shop && dynamic_cast<const UiMainMenuScreen*>(menu)) {
+    if (storeStep_ == StoreStep::None && victorySeen_ && shopAfterThisVictory())
+      storeStep_ = StoreStep::Pending;
+    victorySeen_ = false;
+    // A store that does not open (none in the scene) is given up after a few taps.
+    if (storeStep_ == StoreStep::Pending &&
+        screenFrames_ > options_.menuDelayFrames + 3 * kRetapFrames)
+      storeStep_ = StoreStep::None;
+    if (storeStep_ == StoreStep::Pending) return "ButtonOpenStore";
+  }
+  return buttonFor(menu);
+}
+
+void Autopilot::swipe(engine::InputState& input, float fromX, float toX) {
+  constexpr float kY = 640;
+  constexpr int kSteps = 4;
+  input.fingerDown(0, {fromX, kY});
+  swipeMoves_.clear();
+  for (int i = 1; i <= kSteps; ++i)
+    swipeMoves_.push_back({fromX + (toX - fromX) * float(i) / kSteps, kY});
+}
+
+// Unlock, page two, page one, back: each step waits for the screen to show the last one.
+void Autopilot::shop(engine::InputState& input) {
+  const auto* store = dynamic_cast<const UiStoreScreen*>(UIScreen::currentOpenScreen());
+  if (storeStep_ == StoreStep::None || storeStep_ == StoreStep::Pending) {
+    storeStep_ = StoreStep::Unlock;
+    stepFrames_ = 0;
+  }
+  ++stepFrames_;
+  auto next = [&](StoreStep step) {
+    storeStep_ = step;
+    stepFrames_ = 0;
+  };
+  auto tapButton = [&](const char* name) {
+    if (auto at = buttonPoint(name, input.screenWidth(), input.screenHeight())) tap(input, *at);
+  };
+  constexpr int kRouletteFrames = 90, kSlideFrames = 40, kGiveUpFrames = 300;
+  switch (storeStep_) {
+    case StoreStep::Unlock:
+      if (stepFrames_ == options_.menuDelayFrames) {
+        tapButton("ButtonGetSimpleStoreRandomItemByMoney");
+        next(StoreStep::ToPageTwo);
+      }
+      break;
+    case StoreStep::ToPageTwo:
+      if (stepFrames_ == kRouletteFrames) swipe(input, 600, 120);
+      if (stepFrames_ > kRouletteFrames + kSlideFrames &&
+          ((store && store->shownPage() == 1) || stepFrames_ > kGiveUpFrames))
+        next(StoreStep::BackToPageOne);
+      break;
+    case StoreStep::BackToPageOne:
+      if (stepFrames_ == kSlideFrames) swipe(input, 120, 600);
+      if (stepFrames_ > 2 * kSlideFrames &&
+          ((store && store->shownPage() == 0) || stepFrames_ > kGiveUpFrames))
+        next(StoreStep::Leave);
+      break;
+    case StoreStep::Leave:
+      if (stepFrames_ % kRetapFrames == kSlideFrames % kRetapFrames) {
+        if (stepFrames_ == kSlideFrames) ++storeVisits_;
+        tapButton("ButtonOpenMainMenu");
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input) {
   if (tapRelease_) {  // the second half of last frame's tap
     input.fingerUp(0, *tapRelease_);
     tapRelease_.reset();
+    return;
+  }
+  if (!swipeMoves_.empty()) {  // a swipe goes on, and its last point lifts the finger
+    engine::Vector2 at = swipeMoves_.front();
+    swipeMoves_.erase(swipeMoves_.begin());
+    if (swipeMoves_.empty()) {
+      input.fingerUp(0, at);
+    } else {
+      input.fingerMove(0, at);
+    }
     return;
   }
   const UIScreen* screen = UIScreen::currentOpenScreen();
@@ -295,6 +389,7 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
     screenFrames_ = 0;
     rewardTried_ = false;
     if (dynamic_cast<const UiVictoryScreen*>(screen)) ++victories_;
+    if (options_.shop && dynamic_cast<const UiVictoryScreen*>(screen)) victorySeen_ = true;
   }
   ++screenFrames_;
 
@@ -303,7 +398,11 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
     return;
   }
   releaseFinger(input);
-  const char* button = buttonFor(screen);
+  if (options_.shop && options_.tapMenus && dynamic_cast<const UiStoreScreen*>(screen)) {
+    shop(input);
+    return;
+  }
+  const char* button = menuButton(screen);
   if (!button || !options_.tapMenus) return;
   const int waited = screenFrames_ - options_.menuDelayFrames;
   if (waited < 0 || waited % kRetapFrames != 0) return;

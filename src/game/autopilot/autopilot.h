@@ -9,10 +9,14 @@
 //    screen is still there at the next try;
 //  - during play it drags one finger up and down to steer the pan towards the best lane of
 //    the pieces coming at it (gates with the largest multiplier, walls it can break, away
-//    from blocks, removal zones and the pan's obstacles).
+//    from blocks, removal zones and the pan's obstacles);
+//  - with `shop`, after a victory that leaves the money for a random unlock, it taps STORE
+//    on the main menu, taps the unlock button, swipes to the second page and back, and taps
+//    back to the menu.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/math.h"
 
@@ -30,6 +34,7 @@ class Autopilot {
     bool tapMenus = true;      // start, complete and restart
     bool steer = true;         // drag the pan during play
     int menuDelayFrames = 20;  // how long a screen is looked at before its button is tapped
+    bool shop = false;         // visit the store after a victory that pays for an unlock
     bool adsRewards = false;   // x3 on every second victory, a revival after a defeat
   };
 
@@ -48,8 +53,16 @@ class Autopilot {
   static float targetLane(const engine::GameObject& pan);
 
   int taps() const { return taps_; }
+  int storeVisits() const { return storeVisits_; }
 
  private:
+  // The store errand, one step after another.
+  enum class StoreStep { None, Pending, Unlock, ToPageTwo, BackToPageOne, Leave };
+  const char* menuButton(const void* screen);
+  void shop(engine::InputState& input);
+  void swipe(engine::InputState& input, float fromX, float toX);
+  bool shopAfterThisVictory() const;
+
   void tap(engine::InputState& input, engine::Vector2 at);
   void releaseFinger(engine::InputState& input);
   void steer(engine::InputState& input);
@@ -67,6 +80,11 @@ class Autopilot {
   bool rewardTried_ = false;                   // this screen's ad button was tapped
   std::optional<engine::Vector2> tapRelease_;  // a tap's finger, lifted next frame
   std::optional<engine::Vector2> finger_;      // the steering finger while down
+  StoreStep storeStep_ = StoreStep::None;
+  int stepFrames_ = 0;  // frames since the errand's step began
+  int storeVisits_ = 0;
+  bool victorySeen_ = false;                 // a victory since the last main menu
+  std::vector<engine::Vector2> swipeMoves_;  // the rest of a swipe, one point per frame
 };
 
 }  // namespace game

@@ -40,6 +40,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   if (options_.autopilot) {
     Autopilot::Options player;
     player.steer = options_.autopilotSteers;
+    player.shop = options_.shop;
     player.adsRewards = options_.adsRewards;
     autopilot_ = std::make_unique<Autopilot>(player);
   }

@@ -37,6 +37,7 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
+  bool shop = false;            // the autopilot visits the store after victories that pay for it
   bool autopilotSteers = true;  // false: an idle player, who only taps the menu buttons
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included

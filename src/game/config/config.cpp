@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "engine/json_parse.h"
 #include "engine/random.h"
@@ -41,7 +42,7 @@ template <>
 struct JsonFields<PremiumStoreItem> {
   static constexpr auto fields = std::make_tuple(
       jsonField("Idkey", &PremiumStoreItem::Idkey), jsonField("isSold", &PremiumStoreItem::isSold),
-      jsonField("price", &PremiumStoreItem::price, 0, 1e9),
+      jsonField("price", &PremiumStoreItem::price, 1, 1e9),
       jsonField("IconImage", &PremiumStoreItem::IconImage),
       jsonField("template", &PremiumStoreItem::template_));
 };
@@ -162,6 +163,48 @@ std::shared_ptr<Section> loadSection(const nlohmann::json& root, const char* fie
   return section;
 }
 
+bool assetExists(const std::string& assetPath) {
+  std::error_code ec;
+  return !assetPath.empty() &&
+         std::filesystem::is_regular_file(std::filesystem::path(assetsDirectory()) / assetPath, ec);
+}
+
+void requireAsset(const std::string& assetPath, const JsonWhere& where) {
+  if (!assetExists(assetPath)) where.fail("no asset \"" + assetPath + "\" under the assets folder");
+}
+
+// What the store needs of its catalogues beyond the shape of their fields: every skin and
+// icon exists, and at most one item per catalogue is owned from the start (a new player
+// gets it selected, and one catalogue has one selected item).
+template <class Item>
+void checkCatalogItems(const std::vector<Item>& items, const JsonWhere& where) {
+  std::optional<size_t> sold;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const JsonWhere at = where.at(i);
+    requireAsset(items[i].template_, at / "template");
+    requireAsset(items[i].IconImage, at / "IconImage");
+    if (!items[i].isSold) continue;
+    if (sold) {
+      (at / "isSold")
+          .fail("items[" + std::to_string(*sold) +
+                "] is owned from the start too; a catalogue may give a new player one item");
+    }
+    sold = i;
+  }
+}
+
+void checkStore(const StoreCatalogStorage& store, const ResourceStorage& resources) {
+  checkCatalogItems(store.SimpleStoreCatalog.items,
+                    JsonWhere{store.assetPath, "SimpleStoreCatalog.items"});
+  checkCatalogItems(store.PremiumStoreCatalog.items,
+                    JsonWhere{store.assetPath, "PremiumStoreCatalog.items"});
+  const JsonWhere where{resources.assetPath, ""};
+  if (!resources.UiSimpleStoreItemTemplate.empty())
+    requireAsset(resources.UiSimpleStoreItemTemplate, where / "UiSimpleStoreItemTemplate");
+  if (!resources.UiPremiumStoreItemTemplate.empty())
+    requireAsset(resources.UiPremiumStoreItemTemplate, where / "UiPremiumStoreItemTemplate");
+}
+
 std::map<std::string, std::shared_ptr<RootConfig>>& loadedRoots() {
   static std::map<std::string, std::shared_ptr<RootConfig>> roots;
   return roots;
@@ -227,6 +270,7 @@ std::shared_ptr<RootConfig> RootConfig::load(const std::string& assetPath) {
   root->adsSettings = loadSection<AdsSettings>(doc, "adsSettings", where);
   root->audioSettings = loadSection<AudioSettings>(doc, "audioSettings", where);
   root->servicesSettings = loadSection<ServicesSettings>(doc, "servicesSettings", where);
+  checkStore(*root->storeCatalogStorage, *root->resourceStorage);
   roots[key] = root;
   return root;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/ads/ad_reward_systems.h"
 #include "game/ads/advertisement_systems.h"
@@ -13,6 +14,8 @@
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
 #include "game/input/input_systems.h"
+#include "game/store/skins.h"
+#include "game/store/store_systems.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -26,6 +29,10 @@ ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<InitializeStaticUiElementSystem>(contexts);
   add<PlayerDataLoadFailedSystem>(contexts);
   add<PlayerDataLoadCompleteSystem>(contexts);
+  add<LoadDataSimpleStoreItemFailSystem>(contexts);
+  add<LoadDataSimpleStoreItemCompleteSystem>(contexts);
+  add<LoadDataPremiumStoreItemFailSystem>(contexts);
+  add<LoadDataPremiumStoreItemCompleteSystem>(contexts);
   add<AdsInitializeRewardGameSystem>(contexts);
 }
 
@@ -42,6 +49,12 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<AdsRevivalOfferResetSystem>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
+  // A purchase, its selection and the views' updates all happen in the frame of the tap.
+  add<PurchaseSimpleStoreRandomItemSystem>(contexts);
+  add<PurchasePremiumStoreRandomItemSystem>(contexts);
+  add<UnlockRandomStoreItemVisualSystem>(contexts);
+  add<SelectStoreItemSystem>(contexts);
+  add<ApplySelectedSkinsSystem>(contexts);
   // After the game loop, whose transitions and GameStarted the music and sounds follow.
   add<AudioGroupSystems>(contexts);
   // After the transitions too: a level that starts or ends is reported in that frame.
@@ -76,6 +89,10 @@ void GameCore::Update() {
 void GameCore::OnDestroy() {
   if (_gameCoreSystems) _gameCoreSystems->tearDown();
   _gameCoreSystems.reset();
+  // Objects still linked to entities (the store's item views) let go of them while they
+  // exist: the contexts go next.
+  for (engine::GameObject* object : gameObject().scene().objects())
+    if (object->entity()) object->unlinkEntity();
   // The entities hold listeners that point into this scene's views; a reloaded scene starts
   // from fresh contexts instead of calling destroyed views.
   Contexts::resetSharedInstance();

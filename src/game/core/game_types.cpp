@@ -9,6 +9,7 @@
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
+#include "game/store/store_views.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -24,6 +25,7 @@ void registerGameTypes() {
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);
   registry.include(&registerLevelInfoTypes);
+  registry.include(&registerStoreTypes);
 }
 
 }  // namespace game

@@ -1,7 +1,10 @@
 #include "game/core/startup_systems.h"
 
+#include <fmt/format.h>
+
 #include "game/config/config.h"
 #include "game/config/dbg.h"
+#include "game/store/store_systems.h"
 
 namespace game {
 
@@ -23,6 +26,31 @@ void InitializeGameSystem::StartLoadPlayerData() {
   GameEntity* player = contexts_.game.currentPlayerDataEntity();
   player->AddDataKey(RootConfig::Instance().gameSettings->playerDataKey);
   player->systemTriggerLoadData(true);
+}
+
+namespace {
+template <class Item>
+void startLoadCatalog(GameContext& game, GameEntity& catalog, const char* key,
+                      const std::vector<Item>& items,
+                      GameEntity& (GameEntity::*addItem)(const Item*)) {
+  catalog.AddDataKey(key);
+  catalog.systemTriggerLoadData(true);
+  for (size_t i = 0; i < items.size(); ++i) {
+    GameEntity* entity = game.createEntity();
+    (entity->*addItem)(&items[i]);
+    entity->AddDataKey(fmt::format("{0}Item_{1}", key, i));
+    entity->systemTriggerLoadData(true);
+  }
+}
+}  // namespace
+
+void InitializeGameSystem::StartLoadStoreData() {
+  GameContext& game = contexts_.game;
+  const StoreCatalogStorage& store = *RootConfig::Instance().storeCatalogStorage;
+  startLoadCatalog(game, *game.storeSimpleCatalogEntity(), StoreDataKeys::kSimpleCatalog,
+                   store.SimpleStoreCatalog.items, &GameEntity::AddStoreSimpleItem);
+  startLoadCatalog(game, *game.storePremiumCatalogEntity(), StoreDataKeys::kPremiumCatalog,
+                   store.PremiumStoreCatalog.items, &GameEntity::AddStorePremiumItem);
 }
 
 PlayerDataLoadFailedSystem::PlayerDataLoadFailedSystem(Contexts& contexts)

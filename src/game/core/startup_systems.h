@@ -9,8 +9,13 @@ namespace game {
 class InitializeGameSystem : public ecs::IInitializeSystem {
  public:
   explicit InitializeGameSystem(Contexts& contexts);
-  void initialize() override { StartLoadPlayerData(); }
+  void initialize() override {
+    StartLoadPlayerData();
+    StartLoadStoreData();
+  }
   void StartLoadPlayerData();
+  // The catalogues' keys, one entity per configured item, and the load of every record.
+  void StartLoadStoreData();
 
  private:
   Contexts& contexts_;

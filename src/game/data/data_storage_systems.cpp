@@ -86,23 +86,18 @@ void LoadDataSystem::load(GameEntity& entity) {
     for (auto& [name, value] : record.items()) {
       for (int index = 0; index < count; ++index) {
         if (types[static_cast<size_t>(index)]->fullTypeName != name) continue;
-        ecs::IComponent* component = entity.context().createFreshComponent(index);
-        auto* savable = dynamic_cast<ISavebleData*>(component);
-        if (!savable) {
-          delete component;
+        std::unique_ptr<ecs::IComponent> component = entity.context().createFreshComponent(index);
+        auto* savable = dynamic_cast<ISavebleData*>(component.get());
+        if (!savable)
           throw std::invalid_argument("member " + name + " names a component that is not saved");
-        }
         try {
           savable->SetValue(value);
         } catch (const std::exception& error) {
-          delete component;
           throw std::invalid_argument("member " + name + ": " + error.what());
         }
-        if (entity.hasComponent(index)) {
-          delete component;
+        if (entity.hasComponent(index))
           throw std::invalid_argument("member " + name + ": the entity already has it");
-        }
-        entity.addComponent(index, component);
+        entity.addComponent(index, std::move(component));
         added.push_back(index);
       }
     }

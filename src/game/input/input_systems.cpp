@@ -1,5 +1,7 @@
 #include "game/input/input_systems.h"
 
+#include "game/store/store_systems.h"
+
 #include <cmath>
 
 #include "engine/input/input.h"
@@ -109,7 +111,7 @@ InputGroupSystems::InputGroupSystems(Contexts& contexts) {
   add<AdsGetMoneyRewardAtStoreButtonListenerSystem>(contexts);
   add<AdsGetPremiumStoreRandomItemButtonListenerSystem>(contexts);
   add<AdsGetRevivalLevelRewardButtonListenerSystem>(contexts);
-  // The store's button listener takes its place here when the store is built.
+  add<StoreGetRandomSimpleStoreItemButtonListenerSystem>(contexts);
   add<InputCleanupSystems>(contexts);
   add<InputEventSystems>(contexts);
 }

@@ -52,12 +52,14 @@ class ButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
   Request request_;
 };
 
+// NOLINTBEGIN(bugprone-macro-parentheses): the arguments are names, not expressions
 #define PANROLL_BUTTON_LISTENER(Name, Button, Request)                                     \
   class Name : public ButtonListenerSystem {                                               \
    public:                                                                                 \
     explicit Name(Contexts& contexts)                                                      \
         : ButtonListenerSystem(contexts, InputMatcher::Button(), &StateEntity::Request) {} \
   };
+// NOLINTEND(bugprone-macro-parentheses)
 PANROLL_BUTTON_LISTENER(OpenStoreButtonListenerSystem, ButtonOpenStore, transitionStore)
 PANROLL_BUTTON_LISTENER(OpenMainMenuButtonListenerSystem, ButtonOpenMainMenu, transitionMainMenu)
 PANROLL_BUTTON_LISTENER(StartGameButtonListenerSystem, ButtonStartGame, transitionGame)

@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "game/ads/ad_reward_views.h"
 #include "game/core/faults.h"
+#include "game/store/store_views.h"
 
 namespace game {
 
@@ -24,19 +25,16 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
 
-namespace {
-template <class T>
-T& required(const engine::Handle<T>& handle, const engine::Component& owner, const char* field) {
-  if (!handle) {
-    throw std::runtime_error("view on '" + owner.gameObject().path() + "': '" + field +
-                             "' is not set");
-  }
-  return *handle;
-}
-}  // namespace
-
 void UIViewElement::Awake() {
   Contexts::sharedInstance().ui.createEntity()->AddUiViewElement(this);
+}
+
+// Looked up rather than remembered: the contexts may have been started afresh since.
+void UIViewElement::OnDestroy() {
+  for (UiEntity* entity :
+       Contexts::sharedInstance().ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
+    if (entity->uiViewElement().value == this) entity->ReplaceUiViewElement(nullptr);
+  }
 }
 
 namespace {
@@ -59,6 +57,7 @@ void UIScreen::Start() {
 
 void UIScreen::OnDestroy() {
   if (openScreen() == this) openScreen() = nullptr;
+  UIViewElement::OnDestroy();
 }
 
 void UIScreen::Open() {
@@ -110,21 +109,29 @@ void InitializeStaticUiElementSystem::initialize() {
   for (UiEntity* entity : contexts_.ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
     IUiViewElement* element = entity->uiViewElement().value;
     if (!element) continue;
-    if (auto* v = dynamic_cast<UiMainMenuScreen*>(element)) {
-      app->AddMainMenuListener(v);
-    } else if (auto* v = dynamic_cast<UiGameScreen*>(element)) {
-      app->AddGameListener(v);
-    } else if (auto* v = dynamic_cast<UiVictoryScreen*>(element)) {
-      app->AddVictoryListener(v);
-    } else if (auto* v = dynamic_cast<UiDefeatScreen*>(element)) {
-      app->AddDefeatListener(v);
-    } else if (auto* v = dynamic_cast<UiPlayerMoneyView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerMoneyListener(v);
-    } else if (auto* v = dynamic_cast<UiLevelProgressView*>(element)) {
-      game.currentGameLevelEntity()->AddLevelProgressListener(v);
-    } else if (auto* v = dynamic_cast<UiLevelResultView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(v);
-      game.currentGameLevelEntity()->AddMoneyRewardListener(v);
+    if (auto* menu = dynamic_cast<UiMainMenuScreen*>(element)) {
+      app->AddMainMenuListener(menu);
+    } else if (auto* gameScreen = dynamic_cast<UiGameScreen*>(element)) {
+      app->AddGameListener(gameScreen);
+    } else if (auto* victory = dynamic_cast<UiVictoryScreen*>(element)) {
+      app->AddVictoryListener(victory);
+    } else if (auto* defeat = dynamic_cast<UiDefeatScreen*>(element)) {
+      app->AddDefeatListener(defeat);
+    } else if (auto* money = dynamic_cast<UiPlayerMoneyView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerMoneyListener(money);
+    } else if (auto* progress = dynamic_cast<UiLevelProgressView*>(element)) {
+      game.currentGameLevelEntity()->AddLevelProgressListener(progress);
+    } else if (auto* result = dynamic_cast<UiLevelResultView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(result);
+      game.currentGameLevelEntity()->AddMoneyRewardListener(result);
+    } else if (auto* store = dynamic_cast<UiStoreScreen*>(element)) {
+      app->AddStoreListener(store);
+      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(store);
+    } else if (auto* price = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
+      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(price);
+    } else if (auto* skin = dynamic_cast<UiSelectedBallSkinView*>(element)) {
+      for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
+        item->AddStoreItemSelectedListener(skin);
     } else {
       linkAdRewardView(element, contexts_);
     }

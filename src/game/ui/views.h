@@ -1,6 +1,9 @@
 #pragma once
 // Screens and views: scene scripts that register themselves as Ui entities and are called
 // by change events once the linking step has made them listeners.
+#include <stdexcept>
+#include <string>
+
 #include "engine/audio/audio.h"
 #include "engine/handle.h"
 #include "engine/script.h"
@@ -10,9 +13,22 @@
 
 namespace game {
 
+// The object an authored view field names; throws naming the view and the field when the
+// field is not set.
+template <class T>
+T& required(const engine::Handle<T>& handle, const engine::Component& owner, const char* field) {
+  if (!handle) {
+    throw std::runtime_error("view on '" + owner.gameObject().path() + "': '" + field +
+                             "' is not set");
+  }
+  return *handle;
+}
+
 class UIViewElement : public engine::Script, public IUiViewElement {
  public:
   void Awake() override;
+  // Its Ui entity no longer refers to it.
+  void OnDestroy() override;
   // Store views bind themselves to their entity here.
   virtual void Link(ecs::Entity& entity) {}
 };

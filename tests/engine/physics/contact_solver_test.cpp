@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/physics/contact_solver.h"
 #include "engine/physics/world.h"
@@ -36,8 +37,8 @@ BodyDesc pileScene(World& world) {
   for (int i = 0; i < 120; ++i) {
     BodyDesc ball;
     ball.kind = BodyKind::Dynamic;
-    ball.pose.setOrigin({-2.5f + (i % 10) * 0.55f, 0.3f + (i / 30) * 0.6f,
-                         -1.5f + (i / 10 % 3) * 0.55f + 0.01f * float(i % 7)});
+    ball.pose.setOrigin({-2.5f + float(i % 10) * 0.55f, 0.3f + float(i / 30) * 0.6f,
+                         -1.5f + float(i / 10 % 3) * 0.55f + 0.01f * float(i % 7)});
     ColliderDesc sphere;
     sphere.shape = ShapeKind::Sphere;
     sphere.radius = 0.25f;
@@ -103,7 +104,13 @@ TEST(ContactSolver, LeanSetUpBuildsBulletsRows) {
       solver->setUpOnly(&bullet.getCollisionObjectArray()[0], bullet.getNumCollisionObjects(),
                         dispatcher.getInternalManifoldPointer(), dispatcher.getNumManifolds(),
                         bullet.getSolverInfo());
-      return std::tuple{solver->contactRows(), solver->frictionRows(), solver->solverBodies()};
+      // The bodies' velocities as plain vectors: copying Bullet's own body array trips GCC's
+      // uninitialised-value check inside Bullet.
+      std::vector<std::pair<btVector3, btVector3>> deltas;
+      const auto& bodies = solver->solverBodies();
+      for (int i = 0; i < bodies.size(); ++i)
+        deltas.emplace_back(bodies[i].m_deltaLinearVelocity, bodies[i].m_deltaAngularVelocity);
+      return std::tuple{solver->contactRows(), solver->frictionRows(), deltas};
     };
     auto [bulletContacts, bulletFriction, bulletBodies] = setUp(false);
     auto [ourContacts, ourFriction, ourBodies] = setUp(true);
@@ -113,11 +120,9 @@ TEST(ContactSolver, LeanSetUpBuildsBulletsRows) {
     expectSameRows(ourFriction, bulletFriction);
     // Warm starting applied the same impulses to the bodies.
     ASSERT_EQ(ourBodies.size(), bulletBodies.size());
-    for (int i = 0; i < ourBodies.size(); ++i) {
-      expectNear(ourBodies[i].m_deltaLinearVelocity, bulletBodies[i].m_deltaLinearVelocity,
-                 "deltaLinear", i);
-      expectNear(ourBodies[i].m_deltaAngularVelocity, bulletBodies[i].m_deltaAngularVelocity,
-                 "deltaAngular", i);
+    for (std::size_t i = 0; i < ourBodies.size(); ++i) {
+      expectNear(ourBodies[i].first, bulletBodies[i].first, "deltaLinear", int(i));
+      expectNear(ourBodies[i].second, bulletBodies[i].second, "deltaAngular", int(i));
     }
   }
 }

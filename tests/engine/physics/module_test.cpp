@@ -150,7 +150,7 @@ TEST_F(PhysicsModuleTest, AColliderOnAChildOfAMovingBodyFollowsIt) {
   GameObject& b = ball("ball", {10, 0, 0});
   b.getComponent<RigidBody>()->useGravity = false;
   for (int i = 1; i <= 40 && journal().empty(); ++i) {
-    level.transform().setPosition({0.25f * i, 0, 0});
+    level.transform().setPosition({0.25f * float(i), 0, 0});
     steps(1);
   }
   ASSERT_FALSE(journal().empty());
@@ -166,7 +166,7 @@ TEST_F(PhysicsModuleTest, DestroyingABodyWithChildCollidersAndBallsUnderItIsClea
   GameObject& floor = world.scene().createObject("floor", &pan.transform());
   floor.addComponent<BoxCollider>().size = {4, 0.5f, 4};
   for (int i = 0; i < 3; ++i) {
-    GameObject& b = ball("ball", {0, 1.0f + i, 0});
+    GameObject& b = ball("ball", {0, 1.0f + float(i), 0});
     b.transform().setParent(&level.transform());
   }
   steps(30);
@@ -228,7 +228,7 @@ TEST_F(PhysicsModuleTest, SwitchingABallKinematicAndBackOnTheReferencePanIsSafe)
   auto& kicker = pan.addComponent<Kicker>();
   std::vector<GameObject*> balls;
   for (int i = 0; i < 5; ++i) {
-    balls.push_back(&ball("ball", {0.6f * i - 1.2f, 1.0f + i, 0}));
+    balls.push_back(&ball("ball", {0.6f * float(i) - 1.2f, 1.0f + float(i), 0}));
     balls.back()->transform().setParent(&level.transform());
   }
   for (int i = 0; i < 100; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/physics/world.h"
+#include "param_name.h"
 
 using namespace engine::physics;
 
@@ -73,8 +74,7 @@ struct Named {
 const Named kBoth[] = {{"tuned", Settings::tuned()}, {"bulletDefault", Settings::bulletDefault()}};
 
 class BothSettings : public ::testing::TestWithParam<Named> {};
-INSTANTIATE_TEST_SUITE_P(Physics, BothSettings, ::testing::ValuesIn(kBoth),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Physics, BothSettings, ::testing::ValuesIn(kBoth), testnames::ByName());
 
 TEST_P(BothSettings, ABallFallingThroughATriggerEntersOnceThenExitsOnce) {
   World w(GetParam().settings);
@@ -234,7 +234,7 @@ TEST_P(BothSettings, CollidersUnderAMovingBodyFollowIt) {
   w.add(target);
   std::vector<std::string> seen;
   for (int i = 1; i <= 40; ++i) {
-    w.setPose(carrier, btTransform(btQuaternion::getIdentity(), btVector3(0.25f * i, 0, 0)));
+    w.setPose(carrier, btTransform(btQuaternion::getIdentity(), btVector3(0.25f * float(i), 0, 0)));
     w.step(kDt);
     for (const auto& e : w.events()) seen.push_back(describe(e) + " at " + std::to_string(i));
   }
@@ -243,7 +243,7 @@ TEST_P(BothSettings, CollidersUnderAMovingBodyFollowIt) {
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[0].rfind("enter 10-1 at ", 0), 0u) << seen[0];
   int at = std::stoi(seen[0].substr(14));
-  EXPECT_NEAR(at * 0.25f + 3, 10, 0.6f);
+  EXPECT_NEAR(float(at) * 0.25f + 3, 10, 0.6f);
 }
 
 TEST(PhysicsWorld, CollidersOfADynamicBodyMoveWithIt) {
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(Physics, Tunnelling,
                                            Impact{"falling_tray_frame", true, -24.5f, 0},
                                            Impact{"rising_pan_tray_frame", true, 0, 24.5f},
                                            Impact{"both_tray_frame", true, -12.25f, 12.25f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST_P(Tunnelling, NoBallPassesThePanFloor) {
   Settings s = Settings::tuned();
@@ -319,7 +319,7 @@ TEST_P(Tunnelling, NoBallPassesThePanFloor) {
   w.setReferenceBody(p);
   std::vector<BodyId> balls;
   for (int i = 0; i < 100; ++i) {
-    BodyId b = ball(w, {-4.5f + (i % 10), 1.5f, -4.5f + btScalar(i / 10)}, 1);
+    BodyId b = ball(w, {-4.5f + btScalar(i % 10), 1.5f, -4.5f + btScalar(i / 10)}, 1);
     w.setVelocity(b, {0, GetParam().ballSpeed, 0});
     balls.push_back(b);
   }
@@ -342,8 +342,10 @@ TEST(PhysicsWorld, ASmallPileIsDeterministic) {
     for (int i = 0; i < 60; ++i) {
       int layer = i / 12, k = i % 12;
       btScalar shift = layer % 2 ? 0.27f : 0;
-      balls.push_back(
-          ball(w, {(k % 4) * 0.55f + shift, 0.3f + layer * 0.6f, (k / 4) * 0.55f + shift}, 1));
+      balls.push_back(ball(
+          w,
+          {float(k % 4) * 0.55f + shift, 0.3f + float(layer) * 0.6f, float(k / 4) * 0.55f + shift},
+          1));
     }
     run(w, 200);
     std::vector<btTransform> poses;

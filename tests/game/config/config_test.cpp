@@ -31,6 +31,9 @@ struct ConfigTest : ::testing::Test {
           R"({"SimpleStoreCatalog": {"catalogPrice": 100, "items": [
                {"Idkey": "s1", "isSold": true, "IconImage": "icons/s1.png", "template": "skins/s1.json"}]},
               "PremiumStoreCatalog": {"items": []}})");
+    // The loader checks that the store's skins, icons and item view templates exist.
+    for (const char* asset : {"a.json", "b.json", "icons/s1.png", "skins/s1.json"})
+      write(asset, "{}");
     write(
         "config/ads.json",
         R"({"LevelCompleteMoneyReward": 10, "LeveleCompleteRewardMultiply": 3, "StoreMoneyReward": 50})");
@@ -110,6 +113,42 @@ TEST_F(ConfigTest, LoaderErrorsNameTheFileAndTheField) {
   EXPECT_NE(error.find("config/store.json: field 'SimpleStoreCatalog.items[0].Idkey'"),
             std::string::npos)
       << error;
+}
+
+// Catalogues the store could not run on are refused when they load, naming the field.
+TEST_F(ConfigTest, StoreCataloguesTheStoreCannotRunOnAreRefused) {
+  const std::string item =
+      R"({"Idkey": "k", "isSold": false, "IconImage": "icons/s1.png", "template": "skins/s1.json")";
+  struct Case {
+    std::string simpleItems, premiumItems, field, reason;
+  };
+  const Case cases[] = {
+      {"", item + R"(, "price": 0})", "PremiumStoreCatalog.items[0].price", "outside"},
+      {"", item + R"(, "price": -2})", "PremiumStoreCatalog.items[0].price", "outside"},
+      {R"({"Idkey": "a", "isSold": true, "IconImage": "icons/s1.png", "template": "skins/s1.json"},
+         {"Idkey": "b", "isSold": true, "IconImage": "icons/s1.png", "template": "skins/s1.json"})",
+       "", "SimpleStoreCatalog.items[1].isSold", "items[0] is owned from the start too"},
+      {R"({"Idkey": "a", "isSold": false, "IconImage": "icons/s1.png", "template": "skins/none.json"})",
+       "", "SimpleStoreCatalog.items[0].template", "no asset \"skins/none.json\""},
+      {"",
+       R"({"Idkey": "a", "isSold": false, "price": 2, "IconImage": "icons/none.png", "template": "skins/s1.json"})",
+       "PremiumStoreCatalog.items[0].IconImage", "no asset \"icons/none.png\""},
+  };
+  root("config/root.json", true);
+  for (const Case& c : cases) {
+    RootConfig::Unload();
+    write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": [)" +
+                                   c.simpleItems + R"(]}, "PremiumStoreCatalog": {"items": [)" +
+                                   c.premiumItems + "]}}");
+    const std::string error = instanceError();
+    EXPECT_NE(error.find("config/store.json: field '" + c.field + "'"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  RootConfig::Unload();
+  write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": []},
+    "PremiumStoreCatalog": {"items": [)" +
+                                 item + R"(, "price": 1}]}})");
+  EXPECT_EQ(instanceError(), "");
 }
 
 // Roots are found among all the assets: a broken level is not one and must not stop the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WatchCase{"heldByAPanFailure", true, false, true, 5.1f, true},
                       WatchCase{"aBallReachedIt", true, true, false, 8, false},
                       WatchCase{"neverRolled", false, false, false, 8, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testnames::ByName());
 
 struct ObstacleCase {
   const char* name;
@@ -179,7 +180,7 @@ TEST_P(Obstacle, BreaksThePanInPlayAndStopsTheWorld) {
 INSTANTIATE_TEST_SUITE_P(Finish, Obstacle,
                          ::testing::Values(ObstacleCase{"firstPan", false},
                                            ObstacleCase{"secondPan", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST_F(FinishTest, RestartResetsTheCountTheWorldAndTimeButNotTheFinish) {
   ScoreCounter::score = 0;

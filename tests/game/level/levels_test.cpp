@@ -108,8 +108,8 @@ TEST_P(ShippedLevel, EveryPanReachesBothEdgesOfThePlayfield) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(shippedLevels()),
-                         [](const auto& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& level) {
+                           std::string name = level.param;
                            name = name.substr(name.rfind('/') + 1);
                            return name.substr(0, name.find('.'));
                          });

@@ -3,6 +3,7 @@
 
 #include "engine/anim/anim_module.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 using engine::Vector3;
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Pan, Drag,
                          ::testing::Values(DragCase{"moving", 1, false, true, 20},
                                            DragCase{"resting", 1, true, true, 20},
                                            DragCase{"twoFingers", 2, false, false, 20}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
   InputSystem::IsMove = true;
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Pan, PanInPlayfield,
                                            PlayfieldCase{"within", 0, 1, 4},
                                            PlayfieldCase{"aboveGoesNoHigher", 10, 3, 10},
                                            PlayfieldCase{"aboveComesBack", 10, -9, -4}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testnames::ByName());
 
 TEST(PlayfieldVelocity, KeepsThePanInTheBandOverOneStep) {
   Playfield field;

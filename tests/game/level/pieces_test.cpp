@@ -8,6 +8,7 @@
 #include "engine/audio/audio.h"
 #include "game/level/pan_scripts.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 
@@ -38,6 +39,7 @@ struct PiecesTest : ::testing::Test, leveltest::LevelFixture {
 };
 
 struct BounceCase {
+  const char* name;
   float ballY;  // relative to the bouncer
   float sign;   // of the velocity it leaves with
 };
@@ -62,8 +64,10 @@ TEST_P(Bouncer, ThrowsTheBallStraightAwayFromItsSide) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, Bouncer,
-                         ::testing::Values(BounceCase{0.5f, 1}, BounceCase{0, 1},
-                                           BounceCase{-0.5f, -1}));
+                         ::testing::Values(BounceCase{"FromAbove", 0.5f, 1},
+                                           BounceCase{"LevelWithIt", 0, 1},
+                                           BounceCase{"FromBelow", -0.5f, -1}),
+                         testnames::ByName());
 
 TEST_F(PiecesTest, ABallDroppedOnABouncerFliesHigh) {
   spawn("prefabs/bouncer.json", {0, 0, 0});

@@ -9,6 +9,7 @@
 
 #include "engine/render/components.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 namespace {
 
@@ -33,14 +34,15 @@ TEST_P(EveryPrefab, BuildsAndRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefabs, EveryPrefab, ::testing::ValuesIn(allPrefabs()),
-                         [](const auto& info) {
-                           std::string name = info.param.substr(info.param.find('/') + 1);
+                         [](const ::testing::TestParamInfo<std::string>& prefab) {
+                           std::string name = prefab.param.substr(prefab.param.find('/') + 1);
                            for (char& c : name)
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
 
 struct LabelCase {
+  const char* name;
   const char* prefab;
   const char* label;
   const char* text;
@@ -56,9 +58,11 @@ TEST_P(PieceLabels, ShowTheirCountsFromTheFirstFrame) {
   EXPECT_EQ(label->text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prefabs, PieceLabels,
-                         ::testing::Values(LabelCase{"prefabs/gate_multiply.json", "Label", "x3"},
-                                           LabelCase{"prefabs/gate_add.json", "Label", "+10"},
-                                           LabelCase{"prefabs/wall.json", "Counter/Label", "-5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Prefabs, PieceLabels,
+    ::testing::Values(LabelCase{"MultiplyGate", "prefabs/gate_multiply.json", "Label", "x3"},
+                      LabelCase{"AddGate", "prefabs/gate_add.json", "Label", "+10"},
+                      LabelCase{"Wall", "prefabs/wall.json", "Counter/Label", "-5"}),
+    testnames::ByName());
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "engine/render/components.h"
 #include "level_fixture.h"
+#include "param_name.h"
 
 using namespace game;
 
@@ -11,6 +12,7 @@ namespace {
 struct SphereTest : ::testing::Test, leveltest::LevelFixture {};
 
 struct GateCase {
+  const char* name;
   int multiplyCount;
   int increaceCount;
   int passes;
@@ -41,17 +43,18 @@ TEST_P(Gates, MultiplyEveryReadyBallAndAddOnce) {
   EXPECT_EQ(gateScript.textCount->text, c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sphere, Gates,
-                         ::testing::Values(GateCase{3, 0, 1, 0.6f, 1, 3, 3, "x3"},
-                                           GateCase{3, 0, 2, 0.6f, 1, 5, 5, "x3"},
-                                           GateCase{3, 0, 2, 0.2f, 1, 3, 3,
-                                                    "x3"},  // second pass while cooling
-                                           GateCase{2, 5, 2, 0.6f, 1, 8, 8, "+5"},
-                                           GateCase{0, 4, 2, 0.6f, 1, 5, 5, "+4"},
-                                           GateCase{1, 0, 1, 0.6f, 1, 1, 1, "x1"},
-                                           GateCase{0, 0, 1, 0.6f, 1, 1, 1, "x3"},
-                                           // at the cap: exactly one more clone, then none
-                                           GateCase{5, 0, 2, 0.6f, 1000, 1001, 2, "x5"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sphere, Gates,
+    ::testing::Values(GateCase{"TimesThreeOnce", 3, 0, 1, 0.6f, 1, 3, 3, "x3"},
+                      GateCase{"TimesThreeTwice", 3, 0, 2, 0.6f, 1, 5, 5, "x3"},
+                      GateCase{"SecondPassWhileCooling", 3, 0, 2, 0.2f, 1, 3, 3, "x3"},
+                      GateCase{"TimesTwoPlusFive", 2, 5, 2, 0.6f, 1, 8, 8, "+5"},
+                      GateCase{"PlusFourOnly", 0, 4, 2, 0.6f, 1, 5, 5, "+4"},
+                      GateCase{"TimesOne", 1, 0, 1, 0.6f, 1, 1, 1, "x1"},
+                      GateCase{"NothingToDo", 0, 0, 1, 0.6f, 1, 1, 1, "x3"},
+                      // at the cap: exactly one more clone, then none
+                      GateCase{"AtTheCap", 5, 0, 2, 0.6f, 1000, 1001, 2, "x5"}),
+    testnames::ByName());
 
 TEST_F(SphereTest, ABallDestroyedBeforeTheDelayMakesNoClonesAndLeavesTheAdditionPending) {
   engine::GameObject& gate = spawn("prefabs/gate_add.json");
@@ -134,7 +137,7 @@ TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   engine::GameObject& block = spawn("prefabs/block.json");
   auto& kill = script<ContactWithBlock>(block);
   std::vector<engine::GameObject*> victims;
-  for (int i = 0; i < 11; ++i) victims.push_back(&ball(100 + 10 * i));
+  for (int i = 0; i < 11; ++i) victims.push_back(&ball(float(100 + 10 * i)));
   ScoreCounter::score = 11;
   frames(1);
   for (auto* v : victims) kill.OnTriggerEnter(collider(*v));

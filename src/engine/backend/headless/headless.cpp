@@ -11,9 +11,10 @@ HeadlessRunner::HeadlessRunner(HeadlessOptions options) : options_(std::move(opt
   ro.seed = options_.input ? options_.input->seed : options_.seed;
   ro.settings = options_.settings;
   ro.prefs = options_.prefs;
+  const auto seed = ro.seed;
   runtime_ = std::make_unique<Runtime>(std::move(ro));
   if (options_.record) {
-    options_.record->seed = ro.seed;
+    options_.record->seed = seed;
     options_.record->frameTime = options_.frameTime;
     options_.record->scene = options_.scene;
   }

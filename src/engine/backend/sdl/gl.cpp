@@ -12,11 +12,13 @@ GlApi& gl() {
 }
 
 void GlApi::load(void* (*getProcAddress)(const char*), bool isEs) {
+// NOLINTBEGIN(bugprone-macro-parentheses): the argument is a name, not an expression
 #define PANROLL_GL_LOAD(name)                                     \
   name = reinterpret_cast<decltype(name)>(getProcAddress(#name)); \
   if (!name) throw std::runtime_error("GL loader: the context has no entry point " #name);
   PANROLL_GL_FUNCTIONS(PANROLL_GL_LOAD)
 #undef PANROLL_GL_LOAD
+  // NOLINTEND(bugprone-macro-parentheses)
   es = isEs;
 }
 

@@ -5,36 +5,84 @@
 
 #include <string>
 
-#define PANROLL_GL_FUNCTIONS(X)                                                                    \
-  X(glActiveTexture)                                                                               \
-  X(glAttachShader)                                                                                \
-  X(glBindAttribLocation)                                                                          \
-  X(glBindBuffer)                                                                                  \
-  X(glBindFramebuffer)                                                                             \
-  X(glBindRenderbuffer) X(glBindTexture) X(glBindVertexArray) X(glBlendFuncSeparate)               \
-      X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X( \
-          glCompileShader) X(glCreateProgram) X(glCreateShader) X(glCullFace) X(glDeleteBuffers)   \
-          X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteShader) X( \
-              glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask) X(glDisable) \
-              X(glDrawArrays) X(glDrawBuffers) X(glDrawElements) X(glDrawElementsInstanced) X(     \
-                  glEnable) X(glEnableVertexAttribArray) X(glFinish) X(glFramebufferRenderbuffer)  \
-                  X(glFrontFace) X(glFramebufferTexture2D) X(glGenBuffers) X(glGenFramebuffers)    \
-                      X(glGenRenderbuffers) X(glGenTextures) X(glGenVertexArrays) X(glGetError)    \
-                          X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv)                \
-                              X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString)                \
-                                  X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei)        \
-                                      X(glPolygonOffset) X(glReadBuffer) X(glReadPixels)           \
-                                          X(glRenderbufferStorage) X(glScissor) X(glShaderSource)  \
-                                              X(glTexImage2D) X(glTexParameteri) X(glUniform1f)    \
-                                                  X(glUniform1i) X(glUniform3fv) X(glUniform4fv)   \
-                                                      X(glUniformMatrix4fv) X(glUseProgram)        \
-                                                          X(glVertexAttribDivisor)                 \
-                                                              X(glVertexAttribPointer)             \
-                                                                  X(glViewport)
+// clang-format off
+#define PANROLL_GL_FUNCTIONS(X) \
+  X(glActiveTexture) \
+  X(glAttachShader) \
+  X(glBindAttribLocation) \
+  X(glBindBuffer) \
+  X(glBindFramebuffer) \
+  X(glBindRenderbuffer) \
+  X(glBindTexture) \
+  X(glBindVertexArray) \
+  X(glBlendFuncSeparate) \
+  X(glBufferData) \
+  X(glBufferSubData) \
+  X(glCheckFramebufferStatus) \
+  X(glClear) \
+  X(glClearColor) \
+  X(glCompileShader) \
+  X(glCreateProgram) \
+  X(glCreateShader) \
+  X(glCullFace) \
+  X(glDeleteBuffers) \
+  X(glDeleteFramebuffers) \
+  X(glDeleteProgram) \
+  X(glDeleteRenderbuffers) \
+  X(glDeleteShader) \
+  X(glDeleteTextures) \
+  X(glDeleteVertexArrays) \
+  X(glDepthFunc) \
+  X(glDepthMask) \
+  X(glDisable) \
+  X(glDrawArrays) \
+  X(glDrawBuffers) \
+  X(glDrawElements) \
+  X(glDrawElementsInstanced) \
+  X(glEnable) \
+  X(glEnableVertexAttribArray) \
+  X(glFinish) \
+  X(glFramebufferRenderbuffer) \
+  X(glFrontFace) \
+  X(glFramebufferTexture2D) \
+  X(glGenBuffers) \
+  X(glGenFramebuffers) \
+  X(glGenRenderbuffers) \
+  X(glGenTextures) \
+  X(glGenVertexArrays) \
+  X(glGetError) \
+  X(glGetIntegerv) \
+  X(glGetProgramInfoLog) \
+  X(glGetProgramiv) \
+  X(glGetShaderInfoLog) \
+  X(glGetShaderiv) \
+  X(glGetString) \
+  X(glGetUniformLocation) \
+  X(glLinkProgram) \
+  X(glPixelStorei) \
+  X(glPolygonOffset) \
+  X(glReadBuffer) \
+  X(glReadPixels) \
+  X(glRenderbufferStorage) \
+  X(glScissor) \
+  X(glShaderSource) \
+  X(glTexImage2D) \
+  X(glTexParameteri) \
+  X(glUniform1f) \
+  X(glUniform1i) \
+  X(glUniform3fv) \
+  X(glUniform4fv) \
+  X(glUniformMatrix4fv) \
+  X(glUseProgram) \
+  X(glVertexAttribDivisor) \
+  X(glVertexAttribPointer) \
+  X(glViewport)
+// clang-format on
 
 namespace engine::sdl {
 
 struct GlApi {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is a name, not an expression
 #define PANROLL_GL_MEMBER(name) decltype(&::name) name = nullptr;
   PANROLL_GL_FUNCTIONS(PANROLL_GL_MEMBER)
 #undef PANROLL_GL_MEMBER

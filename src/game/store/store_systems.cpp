@@ -1,0 +1,308 @@
+#include "game/store/store_systems.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/random.h"
+#include "engine/time.h"
+#include "game/config/config.h"
+#include "game/config/dbg.h"
+#include "game/store/store_views.h"
+
+namespace game {
+
+namespace {
+
+// The first Ui entity whose view is a `View`, or null.
+template <class View>
+View* findCatalogView(Contexts& contexts) {
+  for (UiEntity* entity : contexts.ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
+    if (auto* view = dynamic_cast<View*>(entity->uiViewElement().value)) return view;
+  }
+  return nullptr;
+}
+
+// The held price stays: a catalogue record read at start is never overwritten, and a price
+// is added only when there is none (a new player, or a record without one).
+void ensureCatalogPrice(Contexts& contexts) {
+  GameEntity* catalog = contexts.game.storeSimpleCatalogEntity();
+  if (catalog->hasStoreCatalogPrice()) return;
+  catalog->AddStoreCatalogPrice(
+      RootConfig::Instance().storeCatalogStorage->SimpleStoreCatalog.catalogPrice);
+  catalog->systemTriggerSaveData(true);
+}
+
+// A new item's data: owned and selected when the configuration says it is sold.
+void giveDefaults(GameEntity& item, bool isSold, bool premium) {
+  if (!item.hasStoreItemSold()) item.AddStoreItemSold(isSold);
+  if (!item.hasStoreItemSelected()) item.AddStoreItemSelected(isSold);
+  if (premium && !item.hasStorePremiumItemOpenParts()) item.AddStorePremiumItemOpenParts(0);
+}
+
+// A record that was read but lacks members gets the defaults for them, and is saved.
+void completeLoadedItem(GameEntity& item, bool isSold, bool premium) {
+  const bool complete = item.hasStoreItemSold() && item.hasStoreItemSelected() &&
+                        (!premium || item.hasStorePremiumItemOpenParts());
+  if (complete) return;
+  giveDefaults(item, isSold, premium);
+  item.systemTriggerSaveData(true);
+}
+
+bool isLocked(const GameEntity& item) {
+  return item.hasStoreItemSold() && !item.storeItemSold().value;
+}
+
+void unlockAndSelect(GameEntity& item) {
+  item.ReplaceStoreItemSold(true);
+  item.isStoreUnlockItem(true);
+  item.requestStoreTrySelectStoreItem(true);
+}
+
+bool configuredSold(const GameEntity& item) {
+  return item.hasStoreSimpleItem() ? item.storeSimpleItem().value->isSold
+                                   : item.storePremiumItem().value->isSold;
+}
+
+void createDefaults(std::vector<GameEntity*>& items, bool premium) {
+  for (GameEntity* item : items) {
+    giveDefaults(*item, configuredSold(*item), premium);
+    item->systemTriggerSaveData(true);
+    item->systemTriggerLoadingDatasuccessful(true);
+    Dbg::Log("Предмет " + item->dataKey().value + " создан и помечен как не куплен");
+  }
+}
+
+// The data is completed whether or not there is a view to draw it in; only the drawing
+// and its line wait for the view.
+template <class View, class Prepare>
+void drawItems(Contexts& contexts, const char* system, std::vector<GameEntity*>& items,
+               Prepare prepare) {
+  View* view = findCatalogView<View>(contexts);
+  if (!view) {
+    Dbg::LogWarning(std::string(system) +
+                    " can't execute command. There is no UIViewElement was found");
+  }
+  for (GameEntity* item : items) {
+    completeLoadedItem(*item, configuredSold(*item), item->hasStorePremiumItem());
+    if (view) view->Link(*item);
+    prepare(*item);
+    if (item->storeItemSold().value) item->isStoreUnlockItem(true);
+    if (view) Dbg::Log("Отрисовали элемент " + item->dataKey().value + " на UI");
+  }
+}
+
+template <class Entity>
+Entity* pickAtRandom(const std::vector<Entity*>& items) {
+  return items[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(items.size())))];
+}
+
+}  // namespace
+
+// --- loading -----------------------------------------------------------------------------
+
+LoadDataSimpleStoreItemFailSystem::LoadDataSimpleStoreItemFailSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDataFailed()),
+      contexts_(contexts) {}
+
+void LoadDataSimpleStoreItemFailSystem::act(std::vector<GameEntity*>& entities) {
+  createDefaults(entities, false);
+  ensureCatalogPrice(contexts_);
+}
+
+LoadDataPremiumStoreItemFailSystem::LoadDataPremiumStoreItemFailSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDataFailed()) {}
+
+void LoadDataPremiumStoreItemFailSystem::act(std::vector<GameEntity*>& entities) {
+  createDefaults(entities, true);
+}
+
+LoadDataSimpleStoreItemCompleteSystem::LoadDataSimpleStoreItemCompleteSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDatasuccessful()),
+      contexts_(contexts) {}
+
+void LoadDataSimpleStoreItemCompleteSystem::act(std::vector<GameEntity*>& entities) {
+  ensureCatalogPrice(contexts_);
+  drawItems<UiSimpleStoreCatalogView>(contexts_, "LoadDataSimpleStoreItemCompleteSystem", entities,
+                                      [](GameEntity&) {});
+}
+
+LoadDataPremiumStoreItemCompleteSystem::LoadDataPremiumStoreItemCompleteSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::LoadingDatasuccessful()),
+      contexts_(contexts) {}
+
+void LoadDataPremiumStoreItemCompleteSystem::act(std::vector<GameEntity*>& entities) {
+  drawItems<UiPremiumStoreCatalogView>(
+      contexts_, "LoadDataPremiumStoreItemCompleteSystem", entities, [](GameEntity& item) {
+        item.ReplaceStorePremiumItemTotalParts(item.storePremiumItem().value->price);
+      });
+}
+
+// --- selection ---------------------------------------------------------------------------
+
+SelectStoreItemSystem::SelectStoreItemSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::StoreTrySelectStoreItem()),
+      contexts_(contexts) {}
+
+void SelectStoreItemSystem::act(std::vector<GameEntity*>& entities) {
+  GameContext& game = contexts_.game;
+  for (GameEntity* item : entities) {
+    const int catalog = item->hasStoreSimpleItem() ? GameComponentsLookup::StoreSimpleItem
+                                                   : GameComponentsLookup::StorePremiumItem;
+    auto& selected =
+        game.getGroup(GameMatcher::AllOf({GameComponentsLookup::StoreItemSelected, catalog}));
+    for (GameEntity* other : selected.getEntities()) {
+      if (!other->storeItemSelected().value) continue;
+      other->ReplaceStoreItemSelected(false);
+      other->systemTriggerSaveData(true);
+    }
+    item->ReplaceStoreItemSelected(true);
+    item->systemTriggerSaveData(true);
+  }
+}
+
+// --- random unlock -----------------------------------------------------------------------
+
+StoreGetRandomSimpleStoreItemButtonListenerSystem::
+    StoreGetRandomSimpleStoreItemButtonListenerSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<InputEntity>(contexts.input,
+                                       InputMatcher::ButtonGetSimpleStoreRandomItemByMoney()),
+      contexts_(contexts) {}
+
+void StoreGetRandomSimpleStoreItemButtonListenerSystem::act(std::vector<InputEntity*>&) {
+  contexts_.game.storeSimpleCatalogEntity()->requestStoreTryPurchaseRandomStoreItem(true);
+}
+
+PurchaseSimpleStoreRandomItemSystem::PurchaseSimpleStoreRandomItemSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game,
+                                      GameMatcher::StoreTryPurchaseRandomStoreItem()),
+      contexts_(contexts) {}
+
+void PurchaseSimpleStoreRandomItemSystem::act(std::vector<GameEntity*>& entities) {
+  GameContext& game = contexts_.game;
+  GameEntity* player = game.currentPlayerDataEntity();
+  for (GameEntity* catalog : entities) {
+    const int price = catalog->storeCatalogPrice().value;
+    const int money = player->playerMoney().value;
+    if (money < price) {
+      Dbg::Log("Не удалось купить предмет из каталога ");
+      continue;
+    }
+    std::vector<GameEntity*> locked;
+    for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities()) {
+      if (isLocked(*item)) locked.push_back(item);
+    }
+    if (locked.empty()) continue;
+    player->ReplacePlayerMoney(money - price);
+    player->systemTriggerSaveData(true);
+    GameEntity* item = pickAtRandom(locked);
+    unlockAndSelect(*item);
+    item->systemTriggerSaveData(true);
+    item->isStoreItemRouleteVisual(true);
+    Dbg::Log("Предмет " + item->dataKey().value + " получен");
+  }
+}
+
+PurchasePremiumStoreRandomItemSystem::PurchasePremiumStoreRandomItemSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game,
+                                      GameMatcher::StoreTryPurchaseRandomStoreItem()),
+      contexts_(contexts) {}
+
+void PurchasePremiumStoreRandomItemSystem::act(std::vector<GameEntity*>&) {
+  std::vector<GameEntity*> locked;
+  for (GameEntity* item : contexts_.game.getGroup(GameMatcher::StorePremiumItem()).getEntities()) {
+    if (isLocked(*item)) locked.push_back(item);
+  }
+  if (locked.empty()) return;
+  GameEntity* item = pickAtRandom(locked);
+  const int open = item->storePremiumItemOpenParts().value;
+  // At or past the total, so that a saved count above a lowered total still completes.
+  if (open + 1 >= item->storePremiumItemTotalParts().value) {
+    unlockAndSelect(*item);
+  } else {
+    item->ReplaceStorePremiumItemOpenParts(open + 1);
+  }
+  item->systemTriggerSaveData(true);
+  item->isStoreItemRouleteVisual(true);
+}
+
+// --- roulette ----------------------------------------------------------------------------
+
+UnlockRandomStoreItemVisualSystem::UnlockRandomStoreItemVisualSystem(Contexts& contexts)
+    : contexts_(contexts),
+      group_(contexts.game.getGroup(GameMatcher::StoreItemRouleteVisual())),
+      selectRequests_(contexts.game.getGroup(GameMatcher::StoreTrySelectStoreItem())) {}
+
+bool UnlockRandomStoreItemVisualSystem::storeClosing() const {
+  StateEntity* app = contexts_.state.appStateEntity();
+  return app && (app->transitionMainMenu() || app->transitionGame() || app->transitionVictory() ||
+                 app->transitionDefeat() || app->transitionRestartLevel() ||
+                 app->transitionCompleteLevelAndGetReward());
+}
+
+void UnlockRandomStoreItemVisualSystem::highlight(GameEntity* item) {
+  if (lit_ == item) return;
+  if (lit_) lit_->ReplaceStoreTryUnlockItem(false);
+  lit_ = item;
+  if (lit_) lit_->ReplaceStoreTryUnlockItem(true);
+}
+
+void UnlockRandomStoreItemVisualSystem::begin(GameEntity* target) {
+  target_ = target;
+  const int catalog = target->hasStoreSimpleItem() ? GameComponentsLookup::StoreSimpleItem
+                                                   : GameComponentsLookup::StorePremiumItem;
+  hops_.clear();
+  for (GameEntity* item : contexts_.game.getGroup(GameMatcher::AllOf({catalog})).getEntities()) {
+    if (item != target && isLocked(*item)) hops_.push_back(item);
+  }
+  hops_.push_back(target);
+  _timer = 0;
+  _count = kHops;
+  highlight(hopAt(_count));
+}
+
+// With k hops to go the highlight is k items before the target, which comes last.
+GameEntity* UnlockRandomStoreItemVisualSystem::hopAt(int k) const {
+  const int n = static_cast<int>(hops_.size());
+  return hops_[static_cast<size_t>(((n - 1 - k) % n + n) % n)];
+}
+
+void UnlockRandomStoreItemVisualSystem::finish() {
+  highlight(nullptr);
+  if (target_) target_->isStoreItemRouleteVisual(false);
+  target_ = nullptr;
+  hops_.clear();
+  _count = kHops;
+  _timer = 0;
+}
+
+void UnlockRandomStoreItemVisualSystem::execute() {
+  // A new draw replaces the roulette that is showing.
+  for (GameEntity* marked : group_.getEntities()) {
+    if (marked == target_) continue;
+    if (target_) finish();
+    begin(marked);
+  }
+  if (!target_) return;
+  if (storeClosing()) {
+    finish();
+    return;
+  }
+  // Taps on other items select nothing while it runs.
+  for (GameEntity* request : selectRequests_.getEntities()) {
+    if (request != target_) request->requestStoreTrySelectStoreItem(false);
+  }
+  _timer += engine::Time::unscaledDeltaTime();
+  while (target_ && _timer >= kHopSeconds) {
+    _timer -= kHopSeconds;
+    --_count;
+    if (_count <= -kLandedHops) {
+      finish();
+      return;
+    }
+    highlight(hopAt(std::max(_count, 0)));
+  }
+}
+
+}  // namespace game
