@@ -62,20 +62,21 @@ void UiAdsRewardMoneyStoreView::OnMoneyReward(GameEntity&, int value) {
 bool linkAdRewardView(IUiViewElement* element, Contexts& contexts) {
   GameContext& game = contexts.game;
   UiAdsRewardView* view = nullptr;
-  if (auto* v = dynamic_cast<UiAdsRewardLevelCompleteView*>(element)) {
+  if (auto* complete = dynamic_cast<UiAdsRewardLevelCompleteView*>(element)) {
     game.requireAdsCompleteLevelRewardEntity()
-        .AddAdsActiveStateListener(v)
-        .AddRewardMultiplyListener(v);
-    view = v;
-  } else if (auto* v = dynamic_cast<UiAdsRewardRevivalView*>(element)) {
-    game.requireAdsRevivalRewardEntity().AddAdsActiveStateListener(v);
-    view = v;
-  } else if (auto* v = dynamic_cast<UiAdsRewardMoneyStoreView*>(element)) {
-    game.requireAdsStoreRewardEntity().AddAdsActiveStateListener(v).AddMoneyRewardListener(v);
-    view = v;
-  } else if (auto* v = dynamic_cast<UiAdsRewardPremiumStoreItemView*>(element)) {
-    game.requireAdsPartStoreItemRewardEntity().AddAdsActiveStateListener(v);
-    view = v;
+        .AddAdsActiveStateListener(complete)
+        .AddRewardMultiplyListener(complete);
+    view = complete;
+  } else if (auto* revival = dynamic_cast<UiAdsRewardRevivalView*>(element)) {
+    game.requireAdsRevivalRewardEntity().AddAdsActiveStateListener(revival);
+    view = revival;
+  } else if (auto* money = dynamic_cast<UiAdsRewardMoneyStoreView*>(element)) {
+    game.requireAdsStoreRewardEntity().AddAdsActiveStateListener(money).AddMoneyRewardListener(
+        money);
+    view = money;
+  } else if (auto* part = dynamic_cast<UiAdsRewardPremiumStoreItemView*>(element)) {
+    game.requireAdsPartStoreItemRewardEntity().AddAdsActiveStateListener(part);
+    view = part;
   }
   if (!view) return false;
   if (AdvertisementEntity* rewarded = contexts.advertisement.rewardedAdEntity())
