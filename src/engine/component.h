@@ -62,7 +62,6 @@ class Component : public Object {
   friend class GameObject;
   friend class Scene;
   friend class SceneBuilder;
-  friend class ComponentRegistry;
 
   // Delivers the hooks that follow a change of the effective active state.
   void refreshActive();

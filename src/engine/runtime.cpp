@@ -229,7 +229,7 @@ void Runtime::fixedStep() {
   const auto& scripts = scene_->scripts();
   for (size_t i = 0; i < scripts.size(); ++i) {
     Script* s = scripts[i];
-    if (s && s->started_ && s->isActiveAndEnabled())
+    if (s && s->started() && s->isActiveAndEnabled())
       callHook(*s, "FixedUpdate", [&] { s->FixedUpdate(); });
   }
   forEachModule("onFixedStep", [&](EngineModule& m) { m.onFixedStep(t.fixedDeltaTime); });
@@ -268,7 +268,7 @@ void Runtime::frame(float realDeltaSeconds) {
   size_t count = scripts.size();
   for (size_t i = 0; i < count && i < scripts.size(); ++i) {
     Script* s = scripts[i];
-    if (s && s->started_ && s->isActiveAndEnabled()) callHook(*s, "Update", [&] { s->Update(); });
+    if (s && s->started() && s->isActiveAndEnabled()) callHook(*s, "Update", [&] { s->Update(); });
   }
   forEachModule("onLateUpdate", [](EngineModule& m) { m.onLateUpdate(); });
 

@@ -100,8 +100,6 @@ class Scene {
 
  private:
   friend class GameObject;
-  friend class Component;
-  friend class Script;
 
   friend class SceneBuilder;
 

@@ -69,7 +69,6 @@ class Script : public Component {
   void onDestroyed() override;
 
  private:
-  friend class Runtime;
   friend class Scene;
   bool started_ = false;
   size_t sceneIndex_ = static_cast<size_t>(-1);

@@ -41,7 +41,7 @@ struct Settings {
   // collide but all pile up at its border in the broadphase.
   btScalar worldHalfExtent = 2000;
   bool sphereBoxAlgorithm = false;  // Bullet leaves it unregistered and falls back to GJK
-  bool leanSphereSphere = false;    // our ball-against-ball algorithm (world.cpp)
+  bool leanSphereSphere = false;    // our ball-against-ball algorithm (sphere_sphere.h)
   bool motionStates = true;
   bool deactivation = true;  // dynamic bodies may fall asleep
   bool forceUpdateAllAabbs = true;

@@ -1,5 +1,7 @@
 #include "engine/physics/world.h"
 
+// The world as the game sees it: bodies, poses and velocities in the world frame, simulated
+// in the reference body's moving frame when one is set, and the events of each step.
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -9,21 +11,17 @@
 #include <fmt/format.h>
 
 #include "engine/physics/contact_solver.h"
+#include "engine/physics/dispatcher.h"
+#include "engine/physics/pair_filter.h"
+#include "engine/physics/pair_set.h"
 #include "engine/physics/slots.h"
+#include "engine/physics/sphere_sphere.h"
+#include "engine/physics/stepped_world.h"
+#include "engine/physics/world_entry.h"
 
 namespace engine::physics {
 
 namespace {
-
-// btCollisionObject user index bits, read by the broadphase filter.
-constexpr int kTriggerFlag = 1;
-constexpr int kStaticFlag = 2;   // belongs to a static body
-constexpr int kDynamicFlag = 4;  // belongs to a dynamic body
-constexpr int kReportFlag = 8;   // its body reports collisions
-
-constexpr std::uint32_t kIndexBits = 20;
-constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr std::uint32_t kCollisionPair = ~0u;
 
 btVector3 axisFactor(unsigned frozen) {
   return {frozen & kAxisX ? btScalar(0) : btScalar(1), frozen & kAxisY ? btScalar(0) : btScalar(1),
@@ -53,181 +51,9 @@ std::unique_ptr<btCollisionShape> makeShape(const ColliderDesc& c) {
   throw std::invalid_argument("physics: unknown collider shape");
 }
 
-}  // namespace
-
-void checkLayer(int layer, const char* where) {
-  if (layer < 0 || layer >= kLayerCount)
-    throw std::invalid_argument(
-        fmt::format("{}: layer {} is outside 0..{}", where, layer, kLayerCount - 1));
-}
-
-LayerMatrix::LayerMatrix() {
-  rows_.fill(~std::uint32_t(0));
-}
-
-void LayerMatrix::set(int a, int b, bool collide) {
-  checkLayer(a, "LayerMatrix::set");
-  checkLayer(b, "LayerMatrix::set");
-  auto apply = [collide](std::uint32_t& row, int bit) {
-    row = collide ? row | (1u << bit) : row & ~(1u << bit);
-  };
-  apply(rows_[a], b);
-  apply(rows_[b], a);
-}
-
-bool LayerMatrix::collides(int a, int b) const {
-  return (mask(a) >> b) & 1u;
-}
-
-std::uint32_t LayerMatrix::mask(int layer) const {
-  checkLayer(layer, "LayerMatrix::mask");
-  return rows_[layer];
-}
-
-Settings Settings::bulletDefault() {
-  Settings s;
-  s.solverIterations = 10;
-  s.solverMode = SOLVER_USE_WARMSTARTING | SOLVER_SIMD;
-  return s;
-}
-
-Settings Settings::tuned() {
-  Settings s = bulletDefault();
-  s.solverIterations = 4;
-  s.broadphase = Broadphase::AxisSweep32;
-  s.worldHalfExtent = 10000;
-  s.sphereBoxAlgorithm = true;
-  s.leanSphereSphere = true;
-  s.motionStates = false;
-  s.deactivation = false;
-  s.forceUpdateAllAabbs = false;
-  s.sweptAabbs = false;
-  s.splitIslands = false;
-  s.gyroscopicSpheres = false;
-  s.referenceFrame = true;
-  s.simdRows = true;
-  s.leanSetup = true;
-  s.aabbSlack = 0.02f;
-  return s;
-}
-
-struct World::Entry : BodyProperties {
-  struct Solid {
-    std::uintptr_t user;
-    Material material;
-  };
-  // A solid collider as an object of its own, for a body that Bullet does not move: the
-  // broadphase then sees each collider's box, not the whole body's.
-  struct Part {
-    std::unique_ptr<btRigidBody> body;
-    btTransform local;
-  };
-  struct Trigger {
-    std::unique_ptr<btCollisionShape> shape;
-    std::unique_ptr<btCollisionObject> object;
-    btTransform local;
-    std::uintptr_t user;
-    int layer;
-    std::uint32_t serial;
-  };
-
-  BodyId id = kNoBody;
-  std::uint32_t serial = 0;
-  bool inWorld = false;
-  bool usesParts = false;  // Bullet holds it still: its parts stand in for the body
-  bool partsInWorld = false;
-  std::vector<ColliderDesc> colliders;
-
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<Solid> solids;  // in compound child order
-  std::vector<Part> parts;
-  std::vector<Trigger> triggers;
-  std::unique_ptr<btDefaultMotionState> motion;
-  std::unique_ptr<btRigidBody> body;
-
-  // Kinematic and static bodies: the pose the game gave, and the one at the last step.
-  btTransform worldPose = btTransform::getIdentity();
-  btTransform previousPose = btTransform::getIdentity();
-  bool poseDirty = false;
-  btVector3 kinematicVelocity{0, 0, 0};
-  btVector3 referenceVelocity{0, 0, 0};  // a dynamic reference body's velocity
-
-  bool dynamic() const { return kind == BodyKind::Dynamic; }
-  std::uintptr_t solidUser(int child) const {
-    if (solids.empty()) return 0;
-    return solids[child >= 0 && std::size_t(child) < solids.size() ? child : 0].user;
-  }
-};
-
-struct World::Pair {
-  std::uint32_t a, b, child;
-  ContactEvent event;
-};
-
-namespace {
-
-// The touching pairs of one step: open addressing over a power-of-two table, emptied in
-// place each step, so that tracking a few thousand contacts allocates nothing.
-class PairSet {
- public:
-  struct Key {
-    std::uint32_t a = 0, b = 0, child = 0;  // serials start at 1: a == 0 is an empty slot
-    bool operator==(const Key&) const = default;
-  };
-
-  void clear() {
-    if (used_) std::fill(slots_.begin(), slots_.end(), Key{});
-    used_ = 0;
-  }
-  // False when it was there already.
-  bool insert(const Key& k) {
-    if ((used_ + 1) * 2 > slots_.size()) grow();
-    std::size_t i = find(k);
-    if (slots_[i].a) return false;
-    slots_[i] = k;
-    ++used_;
-    return true;
-  }
-  bool contains(const Key& k) const { return !slots_.empty() && slots_[find(k)].a != 0; }
-
- private:
-  std::size_t find(const Key& k) const {
-    std::uint64_t h = (std::uint64_t(k.a) << 32 | k.b) * 0x9E3779B97F4A7C15ull ^ k.child;
-    std::size_t mask = slots_.size() - 1, i = std::size_t(h >> 20) & mask;
-    while (slots_[i].a && !(slots_[i] == k)) i = (i + 1) & mask;
-    return i;
-  }
-  void grow() {
-    std::vector<Key> old(std::max<std::size_t>(64, slots_.size() * 2));
-    old.swap(slots_);
-    used_ = 0;
-    for (const Key& k : old)
-      if (k.a) insert(k);
-  }
-  std::vector<Key> slots_;
-  std::size_t used_ = 0;
-};
-
 PairSet::Key keyOf(const World::Pair& p) {
   return {p.a, p.b, p.child};
 }
-
-// Layers pass through the group/mask test first; then pairs that can neither respond nor
-// report are dropped before the narrowphase sees them.
-struct PairFilter : btOverlapFilterCallback {
-  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
-    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
-        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
-      return false;
-    auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-    auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-    if (o0->getUserPointer() == o1->getUserPointer()) return false;  // one body's own parts
-    int f0 = o0->getUserIndex(), f1 = o1->getUserIndex();
-    if ((f0 & kStaticFlag) && (f1 & kStaticFlag)) return false;
-    if (!((f0 | f1) & kTriggerFlag) && !((f0 | f1) & kDynamicFlag)) return false;
-    return true;
-  }
-};
 
 // Per-collider materials inside one compound body.
 bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
@@ -245,165 +71,6 @@ bool combineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
   cp.m_combinedRestitution = m0.restitution * m1.restitution;
   return true;
 }
-
-// Ball against ball, leaner than Bullet's own: no manifold while apart (half the ball pairs
-// are boxes that overlap without the balls touching, and every manifold is walked by the
-// solver), and the contact point is kept from step to step so that the solver starts from
-// last step's impulse (Bullet's clears it every step).
-class SphereSphere : public btCollisionAlgorithm {
- public:
-  explicit SphereSphere(const btCollisionAlgorithmConstructionInfo& info)
-      : btCollisionAlgorithm(info) {}
-  ~SphereSphere() override {
-    if (manifold_) m_dispatcher->releaseManifold(manifold_);
-  }
-
-  void processCollision(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
-                        const btDispatcherInfo&, btManifoldResult* out) override {
-    btScalar ra = static_cast<const btSphereShape*>(a->getCollisionShape())->getRadius();
-    btScalar rb = static_cast<const btSphereShape*>(b->getCollisionShape())->getRadius();
-    const btVector3& pb = b->getWorldTransform().getOrigin();
-    btVector3 diff = a->getWorldTransform().getOrigin() - pb;
-    btScalar reach = ra + rb;
-    btScalar len2 = diff.length2();
-    if (len2 > reach * reach) {
-      if (manifold_) {
-        m_dispatcher->releaseManifold(manifold_);
-        manifold_ = nullptr;
-      }
-      return;
-    }
-    if (!manifold_)
-      manifold_ = m_dispatcher->getNewManifold(a->getCollisionObject(), b->getCollisionObject());
-    out->setPersistentManifold(manifold_);
-    btScalar len = btSqrt(len2);
-    btVector3 normalOnB = len > SIMD_EPSILON ? diff / len : btVector3(1, 0, 0);
-    out->addContactPoint(normalOnB, pb + normalOnB * rb, len - reach);
-    out->refreshContactPoints();
-  }
-
-  btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
-                                 btManifoldResult*) override {
-    return 1;
-  }
-
-  void getAllContactManifolds(btManifoldArray& manifolds) override {
-    if (manifold_) manifolds.push_back(manifold_);
-  }
-
-  struct CreateFunc : btCollisionAlgorithmCreateFunc {
-    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
-                                                   const btCollisionObjectWrapper*,
-                                                   const btCollisionObjectWrapper*) override {
-      void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(SphereSphere));
-      return new (memory) SphereSphere(info);
-    }
-  };
-
- private:
-  btPersistentManifold* manifold_ = nullptr;
-};
-
-// Lean stepping where the settings allow it. Without island splitting the islands are of no
-// use: skip working them out and hand the solver everything at once (triggers' contacts lie
-// beyond its processing threshold). Without swept bounding boxes and motion states nothing
-// reads the transform Bullet predicts for each body before solving: skip predicting it.
-class SteppedWorld : public btDiscreteDynamicsWorld {
- public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-  bool split = true;
-  bool predict = true;
-  btScalar aabbSlack = 0;
-
- protected:
-  // With slack, a moving body's box in the broadphase is the tight one grown by the slack, and
-  // it is only renewed when the tight box leaves it: a resting pile then costs the broadphase
-  // nothing. Pairs may start a little early; the narrowphase decides contact as before.
-  void updateAabbs() override {
-    if (aabbSlack <= 0 || getDispatchInfo().m_useContinuous)
-      return btDiscreteDynamicsWorld::updateAabbs();
-    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold,
-                              gContactBreakingThreshold);
-    const btVector3 slack(aabbSlack, aabbSlack, aabbSlack);
-    for (int i = 0; i < m_collisionObjects.size(); ++i) {
-      btCollisionObject* object = m_collisionObjects[i];
-      if (!m_forceUpdateAllAabbs && !object->isActive()) continue;
-      btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-      if (!proxy || object->isStaticOrKinematicObject()) {
-        updateSingleAabb(object);
-        continue;
-      }
-      btVector3 low, high;
-      object->getCollisionShape()->getAabb(object->getWorldTransform(), low, high);
-      low -= threshold;
-      high += threshold;
-      bool inside = proxy->m_aabbMin.x() <= low.x() && proxy->m_aabbMin.y() <= low.y() &&
-                    proxy->m_aabbMin.z() <= low.z() && high.x() <= proxy->m_aabbMax.x() &&
-                    high.y() <= proxy->m_aabbMax.y() && high.z() <= proxy->m_aabbMax.z();
-      if (inside) continue;
-      // Huge boxes (a body flung far away) take Bullet's own path, which reports them.
-      if ((high - low).length2() >= btScalar(1e12)) {
-        updateSingleAabb(object);
-        continue;
-      }
-      m_broadphasePairCache->setAabb(proxy, low - slack, high + slack, m_dispatcher1);
-    }
-  }
-
-  void calculateSimulationIslands() override {
-    if (split) btDiscreteDynamicsWorld::calculateSimulationIslands();
-  }
-
-  void solveConstraints(btContactSolverInfo& info) override {
-    if (split) return btDiscreteDynamicsWorld::solveConstraints(info);
-    btDispatcher* dispatcher = getDispatcher();
-    btCollisionObjectArray& objects = getCollisionObjectArray();
-    int manifolds = dispatcher->getNumManifolds();
-    m_constraintSolver->prepareSolve(objects.size(), manifolds);
-    if (objects.size())
-      m_constraintSolver->solveGroup(&objects[0], objects.size(),
-                                     manifolds ? dispatcher->getInternalManifoldPointer() : nullptr,
-                                     manifolds, nullptr, 0, info, m_debugDrawer, dispatcher);
-    m_constraintSolver->allSolved(info, m_debugDrawer);
-  }
-
-  void predictUnconstraintMotion(btScalar dt) override {
-    if (predict) return btDiscreteDynamicsWorld::predictUnconstraintMotion(dt);
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-      btRigidBody* body = m_nonStaticRigidBodies[i];
-      if (!body->isStaticOrKinematicObject() &&
-          (body->getLinearDamping() != 0 || body->getAngularDamping() != 0))
-        body->applyDamping(dt);
-    }
-  }
-};
-
-// Notes the pairs that events may come from while the narrowphase has them at hand, so that
-// finding events does not walk all the ball-to-ball pairs again.
-struct Dispatcher : btCollisionDispatcher {
-  using btCollisionDispatcher::btCollisionDispatcher;
-  std::vector<btBroadphasePair*> watched;
-  btManifoldArray scratch;
-
-  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                           const btDispatcherInfo& info) {
-    auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    // A trigger only asks whether the two touch now. Kept points would outlive the touch: one
-    // made where a body entered a thin trigger reads deeper and deeper as the body goes on
-    // through, so the exit came only once the bounding boxes parted.
-    if (((o0->getUserIndex() | o1->getUserIndex()) & kTriggerFlag) && pair.m_algorithm) {
-      btManifoldArray& manifolds = static_cast<Dispatcher&>(dispatcher).scratch;
-      manifolds.resize(0);
-      pair.m_algorithm->getAllContactManifolds(manifolds);
-      for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
-    }
-    defaultNearCallback(pair, dispatcher, info);
-    if (((o0->getUserIndex() | o1->getUserIndex()) & (kTriggerFlag | kReportFlag)) &&
-        pair.m_algorithm)
-      static_cast<Dispatcher&>(dispatcher).watched.push_back(&pair);
-  }
-};
 
 }  // namespace
 

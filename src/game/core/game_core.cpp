@@ -14,6 +14,7 @@
 #include "game/data/data_storage_systems.h"
 #include "game/flow/level_systems.h"
 #include "game/input/input_systems.h"
+#include "game/pool/pool.h"
 #include "game/store/skins.h"
 #include "game/store/store_systems.h"
 #include "game/ui/views.h"
@@ -59,6 +60,8 @@ GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<AudioGroupSystems>(contexts);
   // After the transitions too: a level that starts or ends is reported in that frame.
   add<AnalyticGroupSystems>(contexts);
+  // Before the Game events, so that a released object and its entity go in the same frame.
+  add<PoolSystemGroup>(contexts);
   add<GameEventSystems>(contexts);
   add<GameCleanupSystems>(contexts);
 }
@@ -89,8 +92,9 @@ void GameCore::Update() {
 void GameCore::OnDestroy() {
   if (_gameCoreSystems) _gameCoreSystems->tearDown();
   _gameCoreSystems.reset();
-  // Objects still linked to entities (the store's item views) let go of them while they
-  // exist: the contexts go next.
+  // Objects still linked to entities (the store's item views, pooled effects) let go of
+  // them while they exist: the contexts go next.
+  forgetPooledEntities();
   for (engine::GameObject* object : gameObject().scene().objects())
     if (object->entity()) object->unlinkEntity();
   // The entities hold listeners that point into this scene's views; a reloaded scene starts

@@ -9,6 +9,7 @@
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
+#include "game/pool/pool.h"
 #include "game/store/store_views.h"
 #include "game/ui/views.h"
 
@@ -25,6 +26,7 @@ void registerGameTypes() {
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);
   registry.include(&registerLevelInfoTypes);
+  registry.include(&registerPoolTypes);
   registry.include(&registerStoreTypes);
 }
 

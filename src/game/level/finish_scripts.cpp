@@ -1,5 +1,7 @@
 #include "game/level/finish_scripts.h"
 
+#include <cmath>
+
 #include <string>
 
 #include "engine/component_type.h"
@@ -10,13 +12,16 @@
 #include "game/level/level_context.h"
 #include "game/level/shared_state.h"
 #include "game/level/sphere_scripts.h"
+#include "game/pool/pool.h"
 
 namespace game {
 
 void registerFinishScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, ScoreCounter, ENGINE_FIELD(scoreText));
   ENGINE_COMPONENT(registry, Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
-  ENGINE_COMPONENT(registry, FinishParticle, ENGINE_FIELD(particleSystem));
+  ENGINE_COMPONENT(registry, FinishParticle, ENGINE_FIELD(particleSystem),
+                   ENGINE_FIELD(confettiPiece), ENGINE_FIELD(confettiPieces),
+                   ENGINE_FIELD(confettiRadius));
   ENGINE_COMPONENT(registry, VictoryTrigger);
   ENGINE_COMPONENT(registry, FinishWatch, ENGINE_FIELD(graceSeconds));
   ENGINE_COMPONENT(registry, AnimateScales, ENGINE_FIELD(finish), ENGINE_FIELD(animator));
@@ -69,7 +74,15 @@ void FinishParticle::OnTriggerEnter(Collider& other) {
   if (isPlayParticle || !Sphere::of(other)) return;
   isPlayParticle = true;
   startRoutine(3.0f, [this] {
-    if (particleSystem) particleSystem->play();
+    if (!particleSystem) return;
+    particleSystem->play();
+    const engine::Vector3 centre = particleSystem->transform().position();
+    for (int i = 0; i < confettiPieces; ++i) {
+      const float a = 2 * engine::kPi * float(i) / float(confettiPieces);
+      spawnPooledEffect(confettiPiece,
+                        centre + engine::Vector3(std::cos(a), std::sin(a), 0) * confettiRadius,
+                        kConfettiLifeTime);
+    }
   });
 }
 

@@ -38,6 +38,11 @@ class Finish : public engine::Script {
 class FinishParticle : public engine::Script {
  public:
   engine::Handle<engine::ParticleSystem> particleSystem;
+  // Pooled bursts thrown around the particle system with it, in a ring of this radius.
+  engine::PrefabRef confettiPiece;
+  int confettiPieces = 0;
+  float confettiRadius = 3;
+  static constexpr float kConfettiLifeTime = 3.0f;  // seconds of game time
   bool isPlayParticle = false;
 
   void OnTriggerEnter(engine::Collider& other) override;

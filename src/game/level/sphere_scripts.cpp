@@ -7,15 +7,18 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/level_context.h"
+#include "game/pool/pool.h"
 
 namespace game {
 
 void registerSphereScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Sphere);
   ENGINE_COMPONENT(registry, MultiplySphere, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
-                   ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount));
+                   ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount),
+                   ENGINE_FIELD(passFlash));
   ENGINE_COMPONENT(registry, DeleteSphereWall, ENGINE_FIELD(ballCountToDestroyWall),
                    ENGINE_FIELD(wallText), ENGINE_FIELD(shaderForContactedSphere));
   ENGINE_COMPONENT(registry, ContactWithBlock, ENGINE_FIELD(deathSphereParticle),
@@ -70,6 +73,10 @@ void MultiplySphere::OnTriggerExit(Collider& other) {
   Sphere* ball = Sphere::of(other);
   if (!ball || !ball->isReadyToMultiply) return;
   ball->isReadyToMultiply = false;
+  if (passFlash && engine::Time::time() - lastFlash_ >= kPassFlashInterval) {
+    lastFlash_ = engine::Time::time();
+    spawnPooledEffect(passFlash, ball->transform().position(), kPassFlashLifeTime);
+  }
   startRoutine(spawn(engine::Handle<Collider>(&other), 0.05f));
 }
 
@@ -145,7 +152,9 @@ void ContactWithBlock::OnTriggerEnter(Collider& other) {
   Sphere* ball = Sphere::of(other);
   if (!ball || ball->isTouchWall) return;
   if (particalInstatiate <= 9) {
-    if (deathSphereParticle) {
+    if (deathSphereParticle && isPoolable(*deathSphereParticle)) {
+      spawnPooledEffect(deathSphereParticle, ball->transform().position(), kDeathEffectLifeTime);
+    } else if (deathSphereParticle) {
       engine::Transform* container =
           deathGameobjecContainer ? &deathGameobjecContainer->transform() : nullptr;
       engine::instantiate(*deathSphereParticle, ball->transform().position(),

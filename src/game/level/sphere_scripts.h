@@ -36,6 +36,9 @@ class MultiplySphere : public engine::Script {
   engine::Handle<engine::TextLabel> textCount;
   int multiplyCount = 0;
   int increaceCount = 0;
+  engine::PrefabRef passFlash;  // pooled, where a ball leaves the gate
+  static constexpr float kPassFlashLifeTime = 0.5f;
+  static constexpr float kPassFlashInterval = 0.05f;  // at most one flash this often
   static constexpr int maxValueSphereOnScene = 1000;
   bool isIcreaseNow = false;
 
@@ -45,6 +48,7 @@ class MultiplySphere : public engine::Script {
  private:
   engine::Routine spawn(engine::Handle<engine::Collider> ball, float delay);
   void spawnClones(engine::Collider& ball, int count);
+  double lastFlash_ = -1e9;
 };
 
 class DeleteSphereWall : public engine::Script {
@@ -63,7 +67,9 @@ class DeleteSphereWall : public engine::Script {
 
 class ContactWithBlock : public engine::Script {
  public:
+  // Through the pool when its root is a pooled effect, else cloned into the container.
   engine::PrefabRef deathSphereParticle;
+  static constexpr float kDeathEffectLifeTime = 1.0f;
   engine::Handle<engine::GameObject> deathGameobjecContainer;
   int particalInstatiate = 0;
 

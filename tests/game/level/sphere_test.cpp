@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/components.h"
+#include "game/pool/pool.h"
 #include "level_fixture.h"
 #include "param_name.h"
 
@@ -136,6 +137,7 @@ TEST_F(SphereTest, AWallTouchedBallPassesBlocksAndOtherWalls) {
 TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   engine::GameObject& block = spawn("prefabs/block.json");
   auto& kill = script<ContactWithBlock>(block);
+  PoolSystemGroup pool(contexts());
   std::vector<engine::GameObject*> victims;
   for (int i = 0; i < 11; ++i) victims.push_back(&ball(float(100 + 10 * i)));
   ScoreCounter::score = 11;
@@ -145,7 +147,11 @@ TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   EXPECT_EQ(ScoreCounter::score, 0);
   EXPECT_EQ(balls(), 0);
   EXPECT_EQ(kill.particalInstatiate, 10);
-  EXPECT_EQ(block.transform().find("Effects")->childCount(), 10u);
+  // The death effect is pooled: ten requests, ten effects when the pool serves them.
+  pool.execute();
+  int shown = 0;
+  for (auto* o : scene().objects()) shown += o->name() == "BallDeath" && o->activeInHierarchy();
+  EXPECT_EQ(shown, 10);
 }
 
 TEST_F(SphereTest, ARemovalZoneCountsABallOnceAndTakesItASecondLater) {

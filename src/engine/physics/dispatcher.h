@@ -1,0 +1,21 @@
+#pragma once
+// Notes the pairs that events may come from while the narrowphase has them at hand, so that
+// finding events does not walk all the ball-to-ball pairs again.
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
+
+namespace engine::physics {
+
+struct Dispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  std::vector<btBroadphasePair*> watched;
+  btManifoldArray scratch;
+
+  // Installed with setNearCallback.
+  static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                           const btDispatcherInfo& info);
+};
+
+}  // namespace engine::physics

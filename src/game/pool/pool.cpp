@@ -1,0 +1,179 @@
+#include "game/pool/pool.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <typeindex>
+
+#include "engine/anim/particles.h"
+#include "engine/audio/audio.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+
+namespace game {
+
+void registerPoolTypes(engine::ComponentRegistry& registry) {
+  ENGINE_COMPONENT(registry, SceneScriptAdv);
+  ENGINE_COMPONENT_EXTENDS(registry, PooledEffect, SceneScriptAdv);
+}
+
+// --- the bound script -------------------------------------------------------------------
+
+void SceneScriptAdv::Init(GameEntity& entity) {
+  gameEntity = &entity;
+  gameObject().linkEntity(&entity);
+  entity.AddDestroySceneObjectListener(this);
+}
+
+void SceneScriptAdv::OnDestroySceneObject(GameEntity& entity) {
+  gameObject().unlinkEntity();
+  gameEntity = nullptr;
+  if (entity.isPoolObject()) {
+    GamePoolService::Instance().ReturnToPool(*this);
+  } else {
+    engine::destroy(gameObject());
+  }
+}
+
+void SceneScriptAdv::OnDestroy() {
+  // Destroyed while bound (its level or scene went): the entity must not call it again.
+  if (gameEntity && gameEntity->isEnabled() && gameEntity->hasDestroySceneObjectListener())
+    gameEntity->RemoveDestroySceneObjectListener(this, true);
+  gameEntity = nullptr;
+}
+
+void forgetPooledEntities() {
+  engine::Runtime* runtime = engine::Runtime::currentOrNull();
+  if (!runtime) return;
+  for (SceneScriptAdv* script : runtime->scene().findObjectsOfType<SceneScriptAdv>(true)) {
+    if (script->gameEntity && script->gameEntity->hasDestroySceneObjectListener())
+      script->gameEntity->RemoveDestroySceneObjectListener(script, true);
+    script->gameObject().unlinkEntity();
+    script->gameEntity = nullptr;
+  }
+}
+
+bool isPoolable(const engine::Prefab& prefab) {
+  const std::type_index base(typeid(SceneScriptAdv));
+  for (const engine::TemplateComponent& c : prefab.objectTemplate().roots.front().components)
+    for (const engine::ComponentType* t = c.type; t; t = t->base())
+      if (t->cppType() == base) return true;
+  return false;
+}
+
+// --- the pool ---------------------------------------------------------------------------
+
+GamePoolService& GamePoolService::Instance() {
+  static GamePoolService service("MainPool");
+  return service;
+}
+
+engine::Transform& GamePoolService::poolTransform() {
+  if (!_poolTransform)
+    _poolTransform = &engine::Scene::current().createObject(_name + "Parent").transform();
+  return *_poolTransform;
+}
+
+std::vector<engine::Handle<SceneScriptAdv>>& GamePoolService::stack(const std::string& key) {
+  auto& objects = _pool[key];
+  // Objects destroyed with their scene are simply gone.
+  std::erase_if(objects, [](const engine::Handle<SceneScriptAdv>& h) { return !h; });
+  return objects;
+}
+
+size_t GamePoolService::waiting(const std::string& name) {
+  return stack(name).size();
+}
+
+SceneScriptAdv& GamePoolService::SpawnObject(const engine::PrefabRef& prefab,
+                                             const std::string& name) {
+  if (!prefab) throw std::invalid_argument(ToString() + ": a spawn request names no prefab");
+  const std::string key = prefab->name();
+  auto& objects = stack(key);
+  if (objects.empty()) {
+    engine::GameObject& clone = engine::Scene::current().instantiate(*prefab, &poolTransform());
+    auto* script = clone.getComponent<SceneScriptAdv>();
+    if (!script) {
+      engine::Scene::current().destroyImmediate(clone);
+      throw std::invalid_argument(ToString() + ": " + prefab->path() +
+                                  ": its root carries no SceneScriptAdv, so it cannot be pooled");
+    }
+    clone.setName(key);
+    objects.push_back(script);
+  }
+  SceneScriptAdv& object = *objects.back();
+  if (!name.empty()) object.gameObject().setName(name);
+  object.gameObject().setActive(true);
+  objects.pop_back();
+  return object;
+}
+
+void GamePoolService::ReturnToPool(SceneScriptAdv& object) {
+  auto& objects = stack(object.gameObject().name());
+  engine::Handle<SceneScriptAdv> handle(object);
+  if (std::find(objects.begin(), objects.end(), handle) != objects.end()) return;
+  objects.push_back(handle);
+  object.gameObject().setActive(false);
+  object.transform().setParent(&poolTransform(), true);
+}
+
+// --- systems ----------------------------------------------------------------------------
+
+CreatePoolObjectSystem::CreatePoolObjectSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::PoolTemplateToIntantiate()) {}
+
+void CreatePoolObjectSystem::act(std::vector<GameEntity*>& entities) {
+  for (GameEntity* entity : entities) {
+    if (!entity->hasPoolTemplateToIntantiate()) continue;
+    const engine::PrefabRef prefab = entity->poolTemplateToIntantiate().value;
+    const float lifeTime = entity->poolTemplateToIntantiate().lifeTime;
+    SceneScriptAdv& object = GamePoolService::Instance().SpawnObject(prefab, "");
+    object.Init(*entity);
+    entity->isPoolObject(true);
+    if (lifeTime != 0) entity->ReplacePoolObjectLifeTime(lifeTime);
+  }
+}
+
+DestroyPoolObjectLifeTimeSystem::DestroyPoolObjectLifeTimeSystem(Contexts& contexts)
+    : living_(contexts.game.getGroup(
+          GameMatcher::AllOf({GameMatcher::PoolObject(), GameMatcher::PoolObjectLifeTime()}))) {}
+
+void DestroyPoolObjectLifeTimeSystem::execute() {
+  const float step = engine::Time::deltaTime();
+  living_.getEntities(buffer_);
+  for (GameEntity* entity : buffer_) {
+    const float left = entity->poolObjectLifeTime().value - step;
+    entity->ReplacePoolObjectLifeTime(left);
+    if (left <= 0) {
+      entity->RemovePoolObjectLifeTime();
+      entity->isDestroySceneObject(true);
+    }
+  }
+}
+
+PoolSystemGroup::PoolSystemGroup(Contexts& contexts) {
+  add<CreatePoolObjectSystem>(contexts);
+  add<DestroyPoolObjectLifeTimeSystem>(contexts);
+}
+
+// --- effects ----------------------------------------------------------------------------
+
+void PooledEffect::Init(GameEntity& entity) {
+  SceneScriptAdv::Init(entity);
+  if (entity.hasTransformPosition()) transform().setPosition(entity.transformPosition().Value);
+  for (auto* particles : gameObject().getComponentsInChildren<engine::ParticleSystem>()) {
+    particles->clear();
+    particles->play();
+  }
+  for (auto* sound : gameObject().getComponentsInChildren<engine::AudioSource>()) sound->play();
+}
+
+void spawnPooledEffect(const engine::PrefabRef& effect, engine::Vector3 position, float lifeTime) {
+  if (!effect) return;
+  Contexts::sharedInstance()
+      .game.createEntity()
+      ->AddTransformPosition(position)
+      .AddPoolTemplateToIntantiate(effect, lifeTime);
+}
+
+}  // namespace game
