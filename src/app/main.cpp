@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "engine/assets_root.h"
 #include "game/core/game_types.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
         return "must be a number above 0, not '" + text + "'";
       },
       "POSITIVE");
+
+  std::string assetsDir;
+  cli.add_option("--assets", assetsDir,
+                 "Read the game's assets from DIR (default: $PANROLL_ASSETS, else the built-in)")
+      ->check(CLI::ExistingDirectory);
 
   app::PlayOptions play;
   int64_t frames = 0;
@@ -70,6 +76,7 @@ int main(int argc, char** argv) {
       "validate-levels",
       "Play every configured level headless with the autopilot and print a table; exits 1 "
       "if any level is not won");
+  validateCommand->fallthrough();  // --assets DIR may follow the command too
   uint32_t validateSeed = 12345;
   std::string seedRange;
   auto* seedOption =
@@ -94,6 +101,7 @@ int main(int argc, char** argv) {
     return cli.exit(error);
   }
 
+  if (!assetsDir.empty()) engine::setAssetsRootFromCommandLine(assetsDir);
   try {
     if (*validateCommand) {
       validate.firstSeed = validate.lastSeed = validateSeed;

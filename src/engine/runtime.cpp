@@ -7,13 +7,10 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "engine/assets_root.h"
 #include "engine/hooks.h"
 #include "engine/log.h"
 #include "engine/random.h"
-
-#ifndef PANROLL_ASSETS_DIR
-#define PANROLL_ASSETS_DIR "assets"
-#endif
 
 namespace engine {
 
@@ -103,7 +100,7 @@ ProjectSettings ProjectSettings::load(Resources& resources, const std::string& p
 }
 
 Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
-  if (options_.assetsRoot.empty()) options_.assetsRoot = PANROLL_ASSETS_DIR;
+  if (options_.assetsRoot.empty()) options_.assetsRoot = assetsRoot();
   resources_ = std::make_unique<Resources>(options_.assetsRoot);
   settings_ = options_.settings ? *options_.settings : ProjectSettings::load(*resources_);
   routines_ = std::make_unique<RoutineScheduler>();

@@ -91,7 +91,7 @@ struct ProjectSettings {
 };
 
 struct RuntimeOptions {
-  std::filesystem::path assetsRoot;  // empty: the source tree's assets/
+  std::filesystem::path assetsRoot;  // empty: engine::assetsRoot() (assets_root.h)
   uint32_t seed = 12345;
   std::optional<ProjectSettings> settings;  // default: read assets/project.json if present
   std::shared_ptr<PreferenceStore> prefs;   // default: a fresh store in memory

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/assets_root.h"
 #include "engine/json_parse.h"
 #include "engine/random.h"
 #include "engine/resources.h"
@@ -106,11 +107,9 @@ struct JsonFields<ServicesSettings> {
 
 namespace {
 
+// A folder a test put in place of engine::assetsRoot(); empty: none.
 std::string& assetsDirectorySlot() {
-  static std::string directory = [] {
-    const char* env = std::getenv("PANROLL_ASSETS");
-    return std::string(env && *env ? env : PANROLL_ASSETS_DIR);
-  }();
+  static std::string directory;
   return directory;
 }
 
@@ -225,7 +224,8 @@ std::string assetsDirectory() {
   if (engine::Runtime* runtime = engine::Runtime::currentOrNull()) {
     return runtime->resources().root().string();
   }
-  return assetsDirectorySlot();
+  if (!assetsDirectorySlot().empty()) return assetsDirectorySlot();
+  return engine::assetsRoot().string();
 }
 void setAssetsDirectory(std::string directory) {
   assetsDirectorySlot() = std::move(directory);

@@ -183,7 +183,7 @@ class ConfigManager {
 };
 
 // The folder the game's assets are read from: the running engine's assets root, else
-// $PANROLL_ASSETS, else the source tree's.
+// engine::assetsRoot() (--assets, $PANROLL_ASSETS, the source tree's).
 std::string assetsDirectory();
 void setAssetsDirectory(std::string directory);
 

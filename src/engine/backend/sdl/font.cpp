@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "engine/assets_root.h"
+
 namespace engine::sdl {
 
 std::u32string decodeUtf8(std::string_view text) {
@@ -42,7 +44,7 @@ std::u32string decodeUtf8(std::string_view text) {
 
 std::string Font::defaultPath() {
   if (const char* env = std::getenv("PANROLL_FONT")) return env;
-  std::string bundled = std::string(PANROLL_ASSETS_DIR) + "/fonts/Comfortaa-Bold.ttf";
+  std::string bundled = (assetsRoot() / "fonts/Comfortaa-Bold.ttf").string();
   if (std::ifstream(bundled).good()) return bundled;
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }

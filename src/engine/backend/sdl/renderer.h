@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets_root.h"
 #include "engine/backend/sdl/font.h"
 #include "engine/backend/sdl/gl.h"
 #include "engine/render/draw_list.h"
@@ -28,7 +29,7 @@ struct SpriteShape {
 
 class Renderer {
  public:
-  explicit Renderer(std::string iconDir = std::string(PANROLL_ASSETS_DIR) + "/icons");
+  explicit Renderer(std::string iconDir = (assetsRoot() / "icons").string());
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
