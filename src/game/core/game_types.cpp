@@ -3,6 +3,8 @@
 #include "engine/component_type.h"
 #include "engine/setup/engine_types.h"
 #include "game/ads/ad_reward_views.h"
+#include "game/console/console.h"
+#include "game/console/game_commands.h"
 #include "game/core/game_core.h"
 #include "game/input/ui_button.h"
 #include "game/level/finish_scripts.h"
@@ -28,6 +30,8 @@ void registerGameTypes() {
   registry.include(&registerLevelInfoTypes);
   registry.include(&registerPoolTypes);
   registry.include(&registerStoreTypes);
+  registry.include(&registerConsoleTypes);
+  registry.include(&registerGameConsoleCommandTypes);
 }
 
 }  // namespace game
