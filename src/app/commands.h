@@ -12,6 +12,9 @@ struct PlayOptions {
   bool headless = false;
   std::optional<int64_t> frames;  // stop after this many frames
   std::optional<int> playLevels;  // stop once this many levels have ended
+  // A level that has not ended after this many frames is stuck: enough for any level several
+  // times over (30 minutes of play), so that a run never hangs.
+  int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
   bool shop = false;       // the autopilot visits the store
   std::string inputFile;   // replay
@@ -24,6 +27,7 @@ struct PlayOptions {
   bool quiet = false;                  // no log on the terminal
   std::vector<std::string> execLines;  // console lines, run once start-up has finished
   int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
+  bool stats = false;                  // headless: objects and memory after each level
   bool adsFail = false;                // the ad service whose loads and rewarded shows fail
   bool adsRewards = false;             // the autopilot takes x3 rewards and revivals
 };
