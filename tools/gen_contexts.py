@@ -213,6 +213,9 @@ def gen_header(ctx):
         for n, t in c.fields:
             init = "{}" if t in SCALARS else ""
             w(f"  {cpp_type(t)} {n}{init};")
+        owned = [n for n, t in c.fields if cpp_type(t).startswith("std::unique_ptr<")]
+        if owned:
+            w("  void releaseOwned() override { " + " ".join(f"{n}.reset();" for n in owned) + " }")
         if c.saved:
             w("  SavedValue GetValue() const override { return value; }")
             if c.fields[0][1] == "int":
@@ -259,13 +262,14 @@ def gen_header(ctx):
     for c in ctx.components:
         if not c.unique:
             continue
+        w(f"  {E}* {c.accessor}Entity() {{ return getGroup({M}::{c.name}()).getSingleEntity(); }}")
+        w("  // The entity, or an ecs::EcsError naming the accessor used and the context.")
+        w(f'  {E}& require{c.name}Entity(const char* accessor = "{c.accessor}Entity()");')
         if c.is_flag:
-            w(f"  {E}* {c.accessor}Entity() {{ return getGroup({M}::{c.name}()).getSingleEntity(); }}")
             w(f"  bool {c.prop}() {{ return {c.accessor}Entity() != nullptr; }}")
             w(f"  {C}& {c.prop}(bool value);")
         else:
-            w(f"  {E}* {c.accessor}Entity() {{ return getGroup({M}::{c.name}()).getSingleEntity(); }}")
-            w(f"  {c.class_name}& {c.accessor}() {{ return {c.accessor}Entity()->{c.accessor}(); }}")
+            w(f'  {c.class_name}& {c.accessor}() {{ return require{c.name}Entity("{c.accessor}()").{c.accessor}(); }}')
             w(f"  bool has{c.name}() {{ return {c.accessor}Entity() != nullptr; }}")
             w(f"  {E}& Set{c.name}({params(c)});")
             w(f"  {E}& Replace{c.name}({params(c)});")
@@ -355,6 +359,10 @@ def gen_source(ctx):
     for c in ctx.components:
         if not c.unique:
             continue
+        w(f"{E}& {C}::require{c.name}Entity(const char* accessor) {{")
+        w(f"  {E}* entity = {c.accessor}Entity();")
+        w(f'  if (!entity) throw ecs::EcsError(std::string(accessor) + ": no entity of the " + name() + " context has {c.name}");')
+        w("  return *entity;\n}")
         if c.is_flag:
             w(f"{C}& {C}::{c.prop}(bool value) {{")
             w(f"  {E}* entity = {c.accessor}Entity();")
@@ -372,7 +380,7 @@ def gen_source(ctx):
             w(f"  {E}* entity = {c.accessor}Entity();")
             w(f"  if (!entity) return Set{c.name}({args});")
             w(f"  entity->Replace{c.name}({args});\n  return *entity;\n}}")
-            w(f"void {C}::Remove{c.name}() {{ {c.accessor}Entity()->destroy(); }}")
+            w(f'void {C}::Remove{c.name}() {{ require{c.name}Entity("Remove{c.name}()").destroy(); }}')
     w("")
     for c in ctx.events:
         w(f"{c.name}EventSystem::{c.name}EventSystem({C}& context)")

@@ -28,6 +28,8 @@ struct PlayOptions {
   std::vector<std::string> execLines;  // console lines, run once start-up has finished
   int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
   bool stats = false;                  // headless: objects and memory after each level
+  bool adsFail = false;                // the ad service whose loads and rewarded shows fail
+  bool adsRewards = false;             // the autopilot takes x3 rewards and revivals
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

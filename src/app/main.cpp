@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 #include "app/commands.h"
 #include "engine/assets_root.h"
@@ -65,6 +66,14 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  std::string ads = "placeholder";
+  cli.add_option("--ads", ads,
+                 "Ad service: placeholder (every ad succeeds, the default) or fail (banner and "
+                 "interstitial loads fail, rewarded shows pay nothing)")
+      ->check(CLI::IsMember({"placeholder", "fail"}));
+  cli.add_flag("--ads-rewards", play.adsRewards,
+               "Autopilot: take the x3 reward on every second victory and revive once after a "
+               "defeat");
   cli.add_flag("--stats", play.stats,
                "Headless: after each level, print the scene's object count and the memory used");
   cli.add_option("--exec", play.execLines,
@@ -124,6 +133,9 @@ int main(int argc, char** argv) {
       return app::validateLevels(validate);
     }
     if (*framesOption) play.frames = frames;
+    play.adsFail = ads == "fail";
+    if (play.adsRewards && !play.autopilot)
+      throw std::runtime_error("--ads-rewards needs --autopilot");
     if (*levelsOption) play.playLevels = playLevels;
 
     const bool headlessOnly =

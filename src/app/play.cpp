@@ -22,6 +22,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/ads/google_ad_mob_service.h"
 #include "game/analytics/services.h"
 #include "game/autopilot/autopilot.h"
 #include "game/autopilot/session.h"
@@ -201,6 +202,8 @@ int playHeadless(const PlayOptions& options) {
   so.seed = options.seed;
   so.autopilot = options.autopilot;
   so.shop = options.shop;
+  so.adsRewards = options.adsRewards;
+  so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -274,6 +277,8 @@ int playDemo(const PlayOptions& options) {
   so.prefs = env.prefs;
   so.seed = options.seed;
   so.autopilot = true;
+  so.adsRewards = options.adsRewards;
+  so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
   session.start();  // start-up loads level 1 whatever the saved progress says
 
@@ -314,6 +319,8 @@ class WindowGame {
         env_(options),
         runtime_(runtimeOptions(options, env_)),
         backend_(backendOptions(options)) {
+    game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
+                                          : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);
     backend_.attach(runtime_);
     runtime_.loadScene(0);
@@ -321,6 +328,7 @@ class WindowGame {
     if (options.autopilot) {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;
+      pilot.adsRewards = options.adsRewards;
       autopilot_ = std::make_unique<game::Autopilot>(pilot);
     }
   }

@@ -111,6 +111,7 @@ std::unique_ptr<IComponent> ContextBase::createFreshComponent(int index) {
 
 void ContextBase::recycle(int index, IComponent* component) {
   if (!component || component == sharedFlags_[index].get()) return;
+  component->releaseOwned();
   pools_[index].emplace_back(component);
 }
 

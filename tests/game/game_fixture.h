@@ -8,6 +8,8 @@
 #include "../engine/support.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene.h"
+#include "engine/ui/ui.h"
 #include "game/config/config.h"
 #include "game/core/game_core.h"
 #include "game/flow/publisher_analytics.h"
@@ -96,6 +98,12 @@ struct GameFixture {
     systems->cleanup();
     runtime->frame(1.0f / 60.0f);
   }
+  // A scene object named `name` carrying a new T (a view, a text label).
+  template <class T>
+  T& make(const std::string& name) {
+    return runtime->scene().createObject(name).template addComponent<T>();
+  }
+  engine::ui::Text& label(const std::string& name) { return make<engine::ui::Text>(name); }
   std::string loadedLevelName() {
     auto* object = level().levelObject().value.get();
     return object ? object->name() : "";

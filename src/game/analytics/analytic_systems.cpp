@@ -11,6 +11,7 @@
 #include "game/data/savable.h"
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/revival.h"
 
 namespace game {
 
@@ -154,7 +155,7 @@ void LevelAnalyticEventSystem::levelEnded(bool won) {
 }
 
 int LevelAnalyticEventSystem::revivalsUsed() const {
-  return 0;  // no revival is offered yet
+  return LevelRevival::count;  // revivals of this level attempt
 }
 
 AnalyticGroupSystems::AnalyticGroupSystems(Contexts& contexts) {

@@ -275,6 +275,15 @@ void Autopilot::releaseFinger(engine::InputState& input) {
   speed_ = 0;  // the pan stops with the lifted finger
 }
 
+const char* Autopilot::rewardButtonFor(const void* screen) const {
+  if (!options_.adsRewards || rewardTried_) return nullptr;
+  const auto* open = static_cast<const UIScreen*>(screen);
+  if (dynamic_cast<const UiVictoryScreen*>(open))
+    return victories_ % 2 == 0 ? "ButtonGetXRewardCompleteLevel" : nullptr;
+  if (dynamic_cast<const UiDefeatScreen*>(open)) return "ButtonGetRevivalLevelReward";
+  return nullptr;
+}
+
 bool Autopilot::shopAfterThisVictory() const {
   GameContext& game = Contexts::sharedInstance().game;
   GameEntity* catalog = game.storeSimpleCatalogEntity();
@@ -378,6 +387,8 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
   if (screen != screen_) {
     screen_ = screen;
     screenFrames_ = 0;
+    rewardTried_ = false;
+    if (dynamic_cast<const UiVictoryScreen*>(screen)) ++victories_;
     if (options_.shop && dynamic_cast<const UiVictoryScreen*>(screen)) victorySeen_ = true;
   }
   ++screenFrames_;
@@ -395,6 +406,13 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
   if (!button || !options_.tapMenus) return;
   const int waited = screenFrames_ - options_.menuDelayFrames;
   if (waited < 0 || waited % kRetapFrames != 0) return;
+  if (const char* reward = rewardButtonFor(screen)) {
+    rewardTried_ = true;
+    if (auto at = buttonPoint(reward, input.screenWidth(), input.screenHeight())) {
+      tap(input, *at);
+      return;
+    }
+  }
   if (auto at = buttonPoint(button, input.screenWidth(), input.screenHeight())) tap(input, *at);
 }
 

@@ -3,7 +3,10 @@
 // events a finger would make, so everything it does goes through the same input path as a
 // player (and is recorded like one):
 //  - on the main menu it taps the start button, on the victory screen the complete button,
-//    on the defeat screen the restart button, each where the button is on screen;
+//    on the defeat screen the restart button, each where the button is on screen; with ad
+//    rewards on, it first taps the x3 reward on every second victory and the revival on a
+//    defeat (while that button is shown), and falls back to the plain button when the
+//    screen is still there at the next try;
 //  - during play it drags one finger up and down to steer the pan towards the best lane of
 //    the pieces coming at it (gates with the largest multiplier, walls it can break, away
 //    from blocks, removal zones and the pan's obstacles);
@@ -32,6 +35,7 @@ class Autopilot {
     bool steer = true;         // drag the pan during play
     int menuDelayFrames = 20;  // how long a screen is looked at before its button is tapped
     bool shop = false;         // visit the store after a victory that pays for an unlock
+    bool adsRewards = false;   // x3 on every second victory, a revival after a defeat
   };
 
   Autopilot() = default;
@@ -63,6 +67,8 @@ class Autopilot {
   void releaseFinger(engine::InputState& input);
   void steer(engine::InputState& input);
   void drag(engine::InputState& input, float deltaY);
+  // The ad button to try on this screen first, if any.
+  const char* rewardButtonFor(const void* screen) const;
 
   Options options_;
   const void* screen_ = nullptr;  // the screen seen last frame
@@ -70,6 +76,8 @@ class Autopilot {
   float speed_ = 0;               // the pan speed the finger asks for now
   bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
   int taps_ = 0;
+  int victories_ = 0;                          // victory screens seen
+  bool rewardTried_ = false;                   // this screen's ad button was tapped
   std::optional<engine::Vector2> tapRelease_;  // a tap's finger, lifted next frame
   std::optional<engine::Vector2> finger_;      // the steering finger while down
   StoreStep storeStep_ = StoreStep::None;

@@ -36,15 +36,20 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   installGameModules(runtime());
+  selectAdService(options_.ads);
   if (options_.autopilot) {
     Autopilot::Options player;
     player.steer = options_.autopilotSteers;
     player.shop = options_.shop;
+    player.adsRewards = options_.adsRewards;
     autopilot_ = std::make_unique<Autopilot>(player);
   }
 }
 
-GameSession::~GameSession() = default;
+GameSession::~GameSession() {
+  runner_.reset();
+  selectAdService(AdServiceKind::Placeholder);
+}
 
 void GameSession::start() {
   runtime().input().setScreenSize(kScreenWidth, kScreenHeight);

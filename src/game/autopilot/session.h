@@ -11,6 +11,7 @@
 
 #include "engine/backend/headless/headless.h"
 #include "engine/input/recording.h"
+#include "game/ads/google_ad_mob_service.h"
 
 namespace game {
 
@@ -36,11 +37,13 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
-  bool shop = false;  // the autopilot visits the store after victories that pay for it
+  bool shop = false;            // the autopilot visits the store after victories that pay for it
   bool autopilotSteers = true;  // false: an idle player, who only taps the menu buttons
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
   std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
+  AdServiceKind ads = AdServiceKind::Placeholder;  // the ad service the game makes
+  bool adsRewards = false;                         // the autopilot takes x3 rewards and revivals
 };
 
 // Installs the modules a game run needs on a runtime: physics (set up by the project's

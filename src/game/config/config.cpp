@@ -67,8 +67,9 @@ template <>
 struct JsonFields<AdsSettings> {
   static constexpr auto fields = std::make_tuple(
       jsonField("LevelCompleteMoneyReward", &AdsSettings::LevelCompleteMoneyReward),
-      jsonField("LeveleCompleteRewardMultiply", &AdsSettings::LeveleCompleteRewardMultiply),
-      jsonField("StoreMoneyReward", &AdsSettings::StoreMoneyReward));
+      // A multiplier below 1 or a negative sum would take money away.
+      jsonField("LeveleCompleteRewardMultiply", &AdsSettings::LeveleCompleteRewardMultiply, 1, 1e9),
+      jsonField("StoreMoneyReward", &AdsSettings::StoreMoneyReward, 0, 1e9));
 };
 template <>
 struct JsonFields<AudioSettings> {
@@ -85,9 +86,10 @@ struct JsonFields<AudioSettings> {
 template <>
 struct JsonFields<IdentifiersSet> {
   static constexpr auto fields =
-      std::make_tuple(jsonField("banner", &IdentifiersSet::banner),
-                      jsonField("interstitial", &IdentifiersSet::interstitial),
-                      jsonField("rewarded", &IdentifiersSet::rewarded));
+      // A missing identifier counts as empty: the set is then not filled.
+      std::make_tuple(jsonField("banner", &IdentifiersSet::banner, false),
+                      jsonField("interstitial", &IdentifiersSet::interstitial, false),
+                      jsonField("rewarded", &IdentifiersSet::rewarded, false));
 };
 template <>
 struct JsonFields<GoogleAdMobSettings> {

@@ -2,6 +2,7 @@
 // The game's configuration: one root asset referring to one asset per section, all JSON
 // under assets/ (see docs/formats.md). Read through RootConfig::Instance().
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,12 +108,38 @@ struct IdentifiersSet {
   std::string banner;
   std::string interstitial;
   std::string rewarded;
+
+  bool IsFilled() const { return !banner.empty() && !interstitial.empty() && !rewarded.empty(); }
 };
+
+// The platform whose ad identifiers are used. Desktop and headless builds stand in for
+// Android.
+enum class AdPlatform { Android, IOS, Other };
 
 struct GoogleAdMobSettings {
   IdentifiersSet androidIdentifiersSet;
   IdentifiersSet iOSIdentifiersSet;
   bool useTestIdentifiersInstead = false;
+
+  // The ad network's published sample ad units, built fresh on each read.
+  static IdentifiersSet AndroidIdentifiersSetTest();
+  static IdentifiersSet IOSIdentifiersSetTest();
+  static AdPlatform RunningPlatform();
+
+  // The set to use on `platform`; none when the platform has no configuration.
+  std::optional<IdentifiersSet> GetIdentifiersSet(AdPlatform platform = RunningPlatform()) const;
+  // The test devices when the sample set is in use, else none.
+  std::optional<std::vector<std::string>> GetTestDeviceIdentifier(
+      AdPlatform platform = RunningPlatform()) const;
+
+ private:
+  bool usesTestSet(const IdentifiersSet& production) const {
+    return !production.IsFilled() || useTestIdentifiersInstead;
+  }
+  static inline const std::vector<std::string> _testDeviceIdentifiersAndroid{
+      "33BE2250B43518CCDA7DE426D04EE231"};
+  static inline const std::vector<std::string> _testDeviceIdentifiersIOS{
+      "2077ef9a63d2b398840261c8221a0c9b"};
 };
 
 struct ServicesSettings : BaseGameConfig {

@@ -4,6 +4,8 @@
 #include "engine/object.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/ads/ad_reward_systems.h"
+#include "game/ads/advertisement_systems.h"
 #include "game/analytics/analytic_systems.h"
 #include "game/audio/audio_systems.h"
 #include "game/config/config.h"
@@ -32,14 +34,20 @@ ApplicationStartGroupSystems::ApplicationStartGroupSystems(Contexts& contexts) {
   add<LoadDataSimpleStoreItemCompleteSystem>(contexts);
   add<LoadDataPremiumStoreItemFailSystem>(contexts);
   add<LoadDataPremiumStoreItemCompleteSystem>(contexts);
+  add<AdsInitializeRewardGameSystem>(contexts);
 }
 
 GameCoreSystems::GameCoreSystems(Contexts& contexts) {
   add<DataStorageGroupSystems>(contexts);
   add<EditorInputSystem>(contexts);
   add<InputGroupSystems>(contexts);
+  // After the ad buttons and before the game loop, so that a rewarded result reaches the
+  // transition listeners in the frame of the tap.
+  add<ads::AdvertisementsGroupSystems>(contexts);
   add<ApplicationStartGroupSystems>(contexts);
   add<GameLoopGroupSystems>(contexts);
+  // After the level load: a new level attempt offers the revival again.
+  add<AdsRevivalOfferResetSystem>(contexts);
   // Right after the game loop, so that completing a level pays in the same frame.
   add<GiveMoneyRewardToPlayerSystem>(contexts);
   // A purchase, its selection and the views' updates all happen in the frame of the tap.

@@ -2,6 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/setup/engine_types.h"
+#include "game/ads/ad_reward_views.h"
 #include "game/console/console.h"
 #include "game/console/game_commands.h"
 #include "game/core/game_core.h"
@@ -22,6 +23,7 @@ void registerGameTypes() {
   registry.include(&registerGameCoreTypes);
   registry.include(&registerUiButtonTypes);
   registry.include(&registerViewTypes);
+  registry.include(&registerAdRewardViewTypes);
   registry.include(&registerSphereScriptTypes);
   registry.include(&registerPanScriptTypes);
   registry.include(&registerFinishScriptTypes);

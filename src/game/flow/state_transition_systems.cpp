@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
 #include "game/data/savable.h"
 #include "game/flow/publisher_analytics.h"
@@ -68,7 +69,13 @@ void CompleteLevelTransitionListenerSystem::transition() {
   GameEntity* level = contexts_.game.currentGameLevelEntity();
   const int reward = level->moneyReward().value;
   level->isMoneyRewardRequest(true);
-  level->AddLevelLoadRequest(true);
+  // A restart in the frame before leaves its reload pending; advancing replaces it, where a
+  // second add would fail after the money was requested and pay it twice.
+  if (level->hasLevelLoadRequest()) {
+    level->ReplaceLevelLoadRequest(true);
+  } else {
+    level->AddLevelLoadRequest(true);
+  }
   contexts_.state.appStateEntity()->transitionMainMenu(true);
   Dbg::LogYellow(fmt::format("Завершение миссии и получение награды: {0}", reward));
 }
@@ -82,7 +89,8 @@ GameStateTransitionGroupSystems::GameStateTransitionGroupSystems(Contexts& conte
   add<DefeatTransitionListenerSystem>(contexts);
   add<RestartLevelTransitionListenerSystem>(contexts);
   add<CompleteLevelTransitionListenerSystem>(contexts);
-  // The ad reward result systems take their place here when the ads are built.
+  add<AdsRewardCallbackSuccessListenerSystem>(contexts);
+  add<AdsRewardCallbackFailedListenerSystem>(contexts);
   add<StoreTransitionListenerSystem>(contexts);
   add<StateEventSystems>(contexts);
   add<StateCleanupSystems>(contexts);

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene.h"
+#include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
 #include "game/console/console.h"
 #include "game/input/ui_button.h"
@@ -109,7 +110,10 @@ InputGroupSystems::InputGroupSystems(Contexts& contexts) {
   add<StartGameButtonListenerSystem>(contexts);
   add<RestartGameButtonListenerSystem>(contexts);
   add<CompleteGameButtonListenerSystem>(contexts);
-  // The ad button listeners take their places here when those are built.
+  add<AdsGetRewardCompleteLevelButtonListenerSystem>(contexts);
+  add<AdsGetMoneyRewardAtStoreButtonListenerSystem>(contexts);
+  add<AdsGetPremiumStoreRandomItemButtonListenerSystem>(contexts);
+  add<AdsGetRevivalLevelRewardButtonListenerSystem>(contexts);
   add<StoreGetRandomSimpleStoreItemButtonListenerSystem>(contexts);
   add<InputCleanupSystems>(contexts);
   add<InputEventSystems>(contexts);

@@ -51,6 +51,7 @@ void ScoreCounter::Update() {
 void level::declareDefeat(const char* who) {
   // The time-scale test makes the defeat happen once; a level load restores the scale.
   if (engine::Time::timeScale() <= 0) return;
+  ScoreCounter::timeScaleBeforeDefeat = engine::Time::timeScale();
   engine::Time::setTimeScale(LevelTimeScale::kDefeat);
   appState(who).transitionDefeat(true);
 }

@@ -7,6 +7,7 @@
 #include "engine/component_type.h"
 #include "engine/object.h"
 #include "engine/runtime.h"
+#include "game/ads/ad_reward_views.h"
 #include "game/core/faults.h"
 #include "game/store/store_views.h"
 
@@ -131,6 +132,8 @@ void InitializeStaticUiElementSystem::initialize() {
     } else if (auto* skin = dynamic_cast<UiSelectedBallSkinView*>(element)) {
       for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
         item->AddStoreItemSelectedListener(skin);
+    } else {
+      linkAdRewardView(element, contexts_);
     }
   }
 }

@@ -7,15 +7,7 @@
 namespace game {
 namespace {
 
-struct ViewsTest : ::testing::Test, gametest::GameFixture {
-  template <class T>
-  T& make(const std::string& name) {
-    return runtime->scene().createObject(name).addComponent<T>();
-  }
-  engine::ui::Text& label(const std::string& name) {
-    return runtime->scene().createObject(name).addComponent<engine::ui::Text>();
-  }
-};
+struct ViewsTest : ::testing::Test, gametest::GameFixture {};
 
 TEST_F(ViewsTest, ScreensOpenOneAtATime) {
   auto& game = make<UiGameScreen>("Game");
