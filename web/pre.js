@@ -29,4 +29,8 @@ Module.preRun.push(function () {
     if (writing) again = true;
     else write();
   };
+  // Whether a save is still on its way to IndexedDB.
+  Module.panrollSaving = function () {
+    return writing || again;
+  };
 })();

@@ -89,12 +89,12 @@ try {
   // The victory screen, before the autopilot would look at it long enough to tap on.
   await page.waitForTimeout(300);
   await page.screenshot({ path: shot });
-  const savesBefore = await page.evaluate(() => window.panrollSaves || 0);
   await page.touchscreen.tap(vw / 2, fromBottom(220));  // CONTINUE
   await waitForLine(/Player level = 1/, 20000);  // the next level is loaded and saved
-  await page.waitForFunction((n) => (window.panrollSaves || 0) > n, savesBefore,
-                             { timeout: 20000 });
-  await page.waitForTimeout(500);
+  await page.waitForTimeout(300);
+  // Every save written through to IndexedDB.
+  await page.waitForFunction(() => (window.panrollSaves || 0) > 0 && !Module.panrollSaving(),
+                             null, { timeout: 20000 });
 
   lines.length = 0;
   await page.goto(base + '?quiet=0');  // a reload, now without the autopilot
