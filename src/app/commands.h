@@ -13,6 +13,7 @@ struct PlayOptions {
   std::optional<int> playLevels;  // stop once this many levels have ended
   bool autopilot = false;
   bool shop = false;       // the autopilot visits the store
+  bool idle = false;       // the autopilot taps the menus but never steers
   std::string inputFile;   // replay
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame

@@ -165,6 +165,7 @@ int playHeadless(const PlayOptions& options) {
   so.seed = options.seed;
   so.autopilot = options.autopilot;
   so.shop = options.shop;
+  so.autopilotSteers = !options.idle;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -281,6 +282,7 @@ int playWindow(const PlayOptions& options) {
   if (options.autopilot) {
     game::Autopilot::Options pilot;
     pilot.shop = options.shop;
+    pilot.steer = !options.idle;
     autopilot = std::make_unique<game::Autopilot>(pilot);
   }
 
