@@ -130,6 +130,19 @@ void DestroyEntity(benchmark::State& state) {
 }
 BENCHMARK(DestroyEntity)->Unit(benchmark::kMicrosecond);
 
+void IterateTwoComponents(benchmark::State& state) {
+  TestContext context;
+  auto& group = context.getGroup(Matcher::AllOf({kPosition, kTag}));
+  for (int i = 0; i < kBatch; ++i) context.createEntity()->setPosition(i).tag(true);
+  long sum = 0;
+  for (auto _ : state) {
+    group.forEach([&](TestEntity& e) { sum += e.position() + e.hasComponent(kTag); });
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(IterateTwoComponents)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

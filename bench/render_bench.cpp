@@ -45,6 +45,15 @@ struct Scene {
     auto& cam = scene.createObject("Camera").addComponent<engine::Camera>();
     cam.transform().setPosition({0, 6, -14});
     cam.transform().setRotation(engine::Quaternion::euler(20, 0, 0));
+    // The game's look: a sky, fog, a vignette and a sun with shadows.
+    cam.backgroundColor = engine::Color(0.99f, 0.80f, 0.62f, 1);
+    cam.skyColor = engine::Color(0.36f, 0.62f, 0.98f, 1);
+    cam.fogStart = 45;
+    cam.fogEnd = 140;
+    cam.vignette = 0.45f;
+    auto& sun = scene.createObject("Sun").addComponent<engine::DirectionalLight>();
+    sun.transform().setRotation(engine::Quaternion::euler(50, -30, 0));
+    sun.shadows = true;
     for (int i = 0; i < balls; ++i) {
       auto& r = scene.createObject("Ball").addComponent<engine::MeshRenderer>();
       r.mesh = engine::render::MeshShape::Sphere;
@@ -119,6 +128,8 @@ void BM_SubmitFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["draw_calls"] = renderer.stats().drawCalls;
+  state.counters["mesh_calls"] = renderer.stats().meshDrawCalls;
+  state.counters["shadow_calls"] = renderer.stats().shadowDrawCalls;
   state.counters["instances"] = double(renderer.stats().instances);
 }
 BENCHMARK(BM_SubmitFrame)->Unit(benchmark::kMillisecond);

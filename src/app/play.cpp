@@ -28,6 +28,9 @@
 #ifdef PANROLL_HAS_SDL
 #include "engine/backend/sdl/backend.h"
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 namespace app {
 
@@ -137,6 +140,9 @@ int exitCodeAfterFaults(int code) {
 }  // namespace
 
 bool haveDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* v = std::getenv(name); v && *v) return true;
   return false;
@@ -262,51 +268,111 @@ int playDemo(const PlayOptions& options) {
   return exitCodeAfterFaults(session.lastResult()->outcome == game::LevelOutcome::Victory ? 0 : 3);
 }
 
-int playWindow(const PlayOptions& options) {
 #ifdef PANROLL_HAS_SDL
-  Environment env(options);
-  engine::RuntimeOptions ro;
-  ro.prefs = env.prefs;
-  ro.seed = options.seed;
-  engine::Runtime runtime(ro);
-  game::installGameModules(runtime);
-  engine::sdl::BackendOptions bo;
-  if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
-    bo.window.vsync = false;
-    bo.skipUnchangedFrames = false;
-  }
-  engine::sdl::WindowBackend backend(bo);
-  backend.attach(runtime);
-  runtime.loadScene(0);
-  std::unique_ptr<game::Autopilot> autopilot;
-  if (options.autopilot) {
-    game::Autopilot::Options pilot;
-    pilot.shop = options.shop;
-    pilot.steer = !options.idle;
-    autopilot = std::make_unique<game::Autopilot>(pilot);
+namespace {
+
+// A game in a window, one frame per step: the native loop calls it until the window
+// closes; the browser calls it from its animation frames.
+class WindowGame {
+ public:
+  explicit WindowGame(const PlayOptions& options)
+      : options_(options), env_(options), runtime_(runtimeOptions(options, env_)),
+        backend_(backendOptions(options)) {
+    game::installGameModules(runtime_);
+    backend_.attach(runtime_);
+    runtime_.loadScene(0);
+    if (options.autopilot) {
+      game::Autopilot::Options pilot;
+      pilot.shop = options.shop;
+      pilot.steer = !options.idle;
+      autopilot_ = std::make_unique<game::Autopilot>(pilot);
+    }
   }
 
-  const int64_t frames = options.frames.value_or(0);
-  auto last = std::chrono::steady_clock::now();
-  float dt = 1.0f / 60.0f;
-  for (int64_t count = 0; frames <= 0 || count < frames; ++count) {
-    if (autopilot) autopilot->beforeFrame(runtime, runtime.input());
-    bool running = backend.frame(runtime, dt);
-    if (!options.screenshot.empty() && (count + 1 == frames || !running)) {
-      backend.window().saveScreenshot(options.screenshot);
+  // False once the run is over (the window closed, or the fixed frames are done).
+  bool step() {
+    const int64_t frames = options_.frames.value_or(0);
+    if (frames > 0 && count_ >= frames) return false;
+    if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
+    bool running = backend_.frame(runtime_, dt_);
+    ++count_;
+    if (!options_.screenshot.empty() && (count_ == frames || !running)) {
+      backend_.window().saveScreenshot(options_.screenshot);
       engine::Log::instance().info(
-          fmt::format("screenshot: {} after {} frames", options.screenshot, count + 1));
+          fmt::format("screenshot: {} after {} frames", options_.screenshot, count_));
     }
-    backend.present();
-    if (!running) break;
+    backend_.present();
     if (frames <= 0) {  // real time; fixed frames stay deterministic
-      backend.waitForNextFrame();
+#ifndef __EMSCRIPTEN__
+      backend_.waitForNextFrame();  // the browser paces its animation frames itself
+#endif
       auto now = std::chrono::steady_clock::now();
-      dt = std::chrono::duration<float>(now - last).count();
-      last = now;
+      dt_ = std::chrono::duration<float>(now - last_).count();
+      last_ = now;
     }
+    return running;
+  }
+
+ private:
+  static engine::RuntimeOptions runtimeOptions(const PlayOptions& options,
+                                               const Environment& env) {
+    engine::RuntimeOptions ro;
+    ro.prefs = env.prefs;
+    ro.seed = options.seed;
+    return ro;
+  }
+  static engine::sdl::BackendOptions backendOptions(const PlayOptions& options) {
+    engine::sdl::BackendOptions bo;
+    if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
+      bo.window.vsync = false;
+      bo.skipUnchangedFrames = false;
+    }
+#ifdef __EMSCRIPTEN__
+    // The canvas fills the page; the page sets its size in CSS pixels.
+    bo.window.width = EM_ASM_INT({ return window.innerWidth; });
+    bo.window.height = EM_ASM_INT({ return window.innerHeight; });
+    bo.window.gles = true;
+#endif
+    return bo;
+  }
+
+  const PlayOptions& options_;
+  Environment env_;
+  engine::Runtime runtime_;
+  engine::sdl::WindowBackend backend_;
+  std::unique_ptr<game::Autopilot> autopilot_;
+  int64_t count_ = 0;
+  float dt_ = 1.0f / 60.0f;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+#endif
+
+int playWindow(const PlayOptions& options) {
+#ifdef PANROLL_HAS_SDL
+#ifdef __EMSCRIPTEN__
+  // The browser owns the loop: the game lives on the heap for the page's lifetime, since
+  // this function's stack is gone once the loop is handed over.
+  static PlayOptions kept;
+  kept = options;
+  auto* game = new WindowGame(kept);
+  emscripten_set_main_loop_arg(
+      [](void* arg) {
+        try {
+          if (!static_cast<WindowGame*>(arg)->step()) emscripten_cancel_main_loop();
+        } catch (const std::exception& e) {
+          engine::Log::instance().error(fmt::format("frame: {}", e.what()));
+        }
+      },
+      game, 0, 1);
+  return 0;
+#else
+  WindowGame game(options);
+  while (game.step()) {
   }
   return exitCodeAfterFaults(0);
+#endif
 #else
   (void)options;
   throw std::runtime_error("this build has no window backend; use --headless");

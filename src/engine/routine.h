@@ -14,7 +14,11 @@
 // first frame whose game time has reached start + seconds (after every script's Update);
 // a time scale of 0 holds them. A routine stops (its coroutine frame is destroyed) when
 // its script is destroyed or its object is deactivated.
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else  // the browser toolchain's library still has them under experimental
+#include <experimental/coroutine>
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -22,6 +26,18 @@
 #include <vector>
 
 #include "engine/handle.h"
+
+namespace engine::coroutine {
+#if __has_include(<coroutine>)
+template <class Promise>
+using handle = std::coroutine_handle<Promise>;
+using std::suspend_always;
+#else
+template <class Promise>
+using handle = std::experimental::coroutine_handle<Promise>;
+using std::experimental::suspend_always;
+#endif
+}  // namespace engine::coroutine
 
 namespace engine {
 
@@ -44,10 +60,10 @@ class Routine {
     std::exception_ptr error;
 
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(coroutine::handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    coroutine::suspend_always initial_suspend() noexcept { return {}; }
+    coroutine::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
@@ -67,11 +83,11 @@ class Routine {
   ~Routine() {
     if (handle_) handle_.destroy();
   }
-  std::coroutine_handle<promise_type> release() { return std::exchange(handle_, nullptr); }
+  coroutine::handle<promise_type> release() { return std::exchange(handle_, nullptr); }
 
  private:
-  explicit Routine(std::coroutine_handle<promise_type> h) : handle_(h) {}
-  std::coroutine_handle<promise_type> handle_;
+  explicit Routine(coroutine::handle<promise_type> h) : handle_(h) {}
+  coroutine::handle<promise_type> handle_;
 };
 
 // Owned by the runtime; scripts reach it through Script::startRoutine.
@@ -103,7 +119,7 @@ class RoutineScheduler {
     Handle<Script> owner;
     double wakeTime;
     std::function<void()> callback;
-    std::coroutine_handle<Routine::promise_type> coroutine;
+    coroutine::handle<Routine::promise_type> coroutine;
     bool detached = false;
     bool finished = false;
     bool resuming = false;
@@ -127,7 +143,7 @@ inline auto Routine::promise_type::await_transform(WaitForSeconds wait) {
     promise_type* promise;
     double wakeTime;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<promise_type>) const {
+    void await_suspend(coroutine::handle<promise_type>) const {
       promise->scheduler->scheduleWake(promise->id, wakeTime);
     }
     void await_resume() const noexcept {}

@@ -72,6 +72,7 @@ struct GameFixture {
   }
   ~GameFixture() {
     systems.reset();
+    runtime.reset();  // a driver in the scene tears its schedule down on the live contexts
     game::PublisherAnalytics::setSdk({});
     engine::Log::instance().unsubscribe(logId);
     game::RootConfig::Unload();

@@ -200,7 +200,7 @@ std::uint64_t PhysicsModule::slotFor(Collider& collider) {
   return collider.slot_;
 }
 
-Collider* PhysicsModule::colliderFromUser(std::uintptr_t user) const {
+Collider* PhysicsModule::colliderFromUser(std::uint64_t user) const {
   std::uint32_t index = std::uint32_t(user & 0xffffffffu);
   if (index == 0 || index > slots_.size()) return nullptr;
   --index;

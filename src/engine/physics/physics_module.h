@@ -82,7 +82,7 @@ class PhysicsModule final : public EngineModule {
   void syncTransforms();
   void writeBack();
   void dispatch();
-  Collider* colliderFromUser(std::uintptr_t user) const;
+  Collider* colliderFromUser(std::uint64_t user) const;
   std::uint64_t slotFor(Collider& collider);
   physics::ColliderDesc describe(const Collider& collider, const GameObject& owner) const;
   physics::BodyDesc describeBody(const PhysicsBodyRecord& record) const;

@@ -461,7 +461,7 @@ void World::setLayer(BodyId id, int layer) {
   insert(e);
 }
 
-void World::setTriggerLayer(BodyId id, std::uintptr_t colliderUser, int layer) {
+void World::setTriggerLayer(BodyId id, std::uint64_t colliderUser, int layer) {
   checkLayer(layer, "physics: setTriggerLayer");
   Entry& e = entry(id, "setTriggerLayer");
   auto t = std::find_if(e.triggers.begin(), e.triggers.end(), [&](const Entry::Trigger& candidate) {
@@ -783,8 +783,8 @@ void World::collectEvents() {
     if (!e0->dynamic() && !e1->dynamic()) return;
     const btManifoldPoint& cp = m.getContactPoint(0);
     bool ordered = e0->serial < e1->serial;
-    std::uintptr_t u0 = e0->solidUser(childOf(o0, cp.m_index0));
-    std::uintptr_t u1 = e1->solidUser(childOf(o1, cp.m_index1));
+    std::uint64_t u0 = e0->solidUser(childOf(o0, cp.m_index0));
+    std::uint64_t u1 = e1->solidUser(childOf(o1, cp.m_index1));
     btVector3 normal = ordered ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
     add({ordered ? e0->serial : e1->serial,
          ordered ? e1->serial : e0->serial,

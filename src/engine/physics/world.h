@@ -40,7 +40,7 @@ struct ColliderDesc {
   bool isTrigger = false;
   int layer = 0;  // triggers only; solid colliders share the body's layer
   Material material;
-  std::uintptr_t user = 0;  // handed back in events
+  std::uint64_t user = 0;  // handed back in events
 };
 
 // Axis bits for freezing: x = 1, y = 2, z = 4.
@@ -70,8 +70,8 @@ enum class EventKind { TriggerEnter, TriggerExit, CollisionEnter };
 // the first contact in world space and `normal` its direction from `other` towards `self`.
 struct ContactEvent {
   EventKind kind;
-  std::uintptr_t self;
-  std::uintptr_t other;
+  std::uint64_t self;
+  std::uint64_t other;
   btVector3 point{0, 0, 0};
   btVector3 normal{0, 0, 0};
 };
@@ -99,7 +99,7 @@ class World {
   void setKind(BodyId id, BodyKind kind);
   BodyKind kind(BodyId id) const;
   void setLayer(BodyId id, int layer);
-  void setTriggerLayer(BodyId id, std::uintptr_t colliderUser, int layer);
+  void setTriggerLayer(BodyId id, std::uint64_t colliderUser, int layer);
   int layer(BodyId id) const;
   void setMass(BodyId id, btScalar mass);
   void setUseGravity(BodyId id, bool useGravity);

@@ -21,7 +21,7 @@ constexpr std::uint32_t kCollisionPair = ~0u;
 
 struct World::Entry : BodyProperties {
   struct Solid {
-    std::uintptr_t user;
+    std::uint64_t user;
     Material material;
   };
   // A solid collider as an object of its own, for a body that Bullet does not move: the
@@ -34,7 +34,7 @@ struct World::Entry : BodyProperties {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     btTransform local;
-    std::uintptr_t user;
+    std::uint64_t user;
     int layer;
     std::uint32_t serial;
   };
@@ -61,7 +61,7 @@ struct World::Entry : BodyProperties {
   btVector3 referenceVelocity{0, 0, 0};  // a dynamic reference body's velocity
 
   bool dynamic() const { return kind == BodyKind::Dynamic; }
-  std::uintptr_t solidUser(int child) const {
+  std::uint64_t solidUser(int child) const {
     if (solids.empty()) return 0;
     return solids[child >= 0 && std::size_t(child) < solids.size() ? child : 0].user;
   }

@@ -1,3 +1,6 @@
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "engine/prefs/prefs.h"
 
 #include <sqlite3.h>
@@ -128,7 +131,12 @@ void SqlitePreferenceStore::open() {
   }
   sqlite3_busy_timeout(db_, 2000);
   try {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has no shared memory for a write-ahead log.
+    exec("PRAGMA journal_mode=DELETE");
+#else
     exec("PRAGMA journal_mode=WAL");
+#endif
     exec("PRAGMA synchronous=FULL");
     checkIntegrity();
     exec("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
@@ -221,16 +229,28 @@ void SqlitePreferenceStore::setString(std::string_view key, std::string_view val
   bindText(stmt.get(), 1, key);
   bindText(stmt.get(), 2, value);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("write");
+  persist();
 }
 
 void SqlitePreferenceStore::deleteKey(std::string_view key) {
   Statement stmt(delete_);
   bindText(stmt.get(), 1, key);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("delete");
+  persist();
 }
 
 void SqlitePreferenceStore::deleteAll() {
   exec("DELETE FROM prefs");
+  persist();
+}
+
+void SqlitePreferenceStore::persist() {
+#ifdef __EMSCRIPTEN__
+  // In the browser the file lives in memory; the page copies it to IndexedDB.
+  EM_ASM({
+    if (Module.panrollPersist) Module.panrollPersist();
+  });
+#endif
 }
 
 std::vector<std::string> SqlitePreferenceStore::keys() {

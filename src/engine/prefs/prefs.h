@@ -67,6 +67,8 @@ class SqlitePreferenceStore final : public PreferenceStore {
   void close();
   void checkIntegrity();
   void exec(const char* sql);
+  // After every change: in the browser, hands the file to the page to keep (IndexedDB).
+  static void persist();
   sqlite3_stmt* prepare(const char* sql);
   [[noreturn]] void fail(std::string_view what);
 

@@ -88,7 +88,12 @@ Window::Window(const WindowOptions& options) {
     throw;
   }
   // ImGui has one context per process: the first window with it keeps it.
-  if (options.imgui && !gles && !ImGui::GetCurrentContext()) {
+#ifdef __EMSCRIPTEN__
+  constexpr bool imguiOnGles = true;  // built here from source for WebGL 2
+#else
+  constexpr bool imguiOnGles = false;  // Debian's ImGui is built for desktop GL only
+#endif
+  if (options.imgui && (!gles || imguiOnGles) && !ImGui::GetCurrentContext()) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // no imgui.ini next to the game
@@ -99,7 +104,7 @@ Window::Window(const WindowOptions& options) {
                                       io.Fonts->GetGlyphRangesCyrillic()))
       io.Fonts->AddFontDefault();
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
+    ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
     imgui_ = true;
   }
 }

@@ -1,0 +1,86 @@
+# The browser build (emscripten, WebGL 2). scripts/install-web-deps builds SQLite, SDL2 and
+# Bullet for WebAssembly from Debian's source packages into PANROLL_WEB_DEPS; Dear ImGui and
+# stb are compiled here from their Debian sources and headers. Every target keeps the name
+# the native build finds, so the rest of the build is the same.
+set(PANROLL_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps" CACHE PATH "Dependencies built for the web")
+set(web_prefix "${PANROLL_WEB_DEPS}/prefix")
+set(web_src "${PANROLL_WEB_DEPS}/src")
+if(NOT EXISTS "${web_prefix}/lib/libSDL2.a")
+  message(FATAL_ERROR "${web_prefix}/lib/libSDL2.a is missing: run scripts/install-web-deps")
+endif()
+
+# Exceptions are how errors travel in the game; emscripten catches none by default.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# The solver's SSE2 rows become 128-bit WebAssembly SIMD.
+add_compile_options(-msimd128 -msse2)
+
+# Header-only libraries come from Debian's headers, each through its own folder so that no
+# other system header is seen.
+set(web_headers "${PANROLL_WEB_DEPS}/include")
+file(MAKE_DIRECTORY "${web_headers}")
+foreach(dir nlohmann fmt CLI)
+  if(NOT EXISTS "${web_headers}/${dir}")
+    file(CREATE_LINK "/usr/include/${dir}" "${web_headers}/${dir}" SYMBOLIC)
+  endif()
+endforeach()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${web_headers}")
+add_library(fmt::fmt INTERFACE IMPORTED)
+set_target_properties(fmt::fmt PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${web_headers}"
+  INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY=1)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+set_target_properties(CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${web_headers}")
+
+add_library(SQLite::SQLite3 STATIC IMPORTED)
+set_target_properties(SQLite::SQLite3 PROPERTIES IMPORTED_LOCATION "${web_prefix}/lib/libsqlite3.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${web_prefix}/include")
+
+add_library(SDL2::SDL2 STATIC IMPORTED)
+set_target_properties(SDL2::SDL2 PROPERTIES IMPORTED_LOCATION "${web_prefix}/lib/libSDL2.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${web_prefix}/include/SDL2")
+
+set(bullet_build "${web_src}/bullet3-3.24/bld/src")
+set(BULLET_INCLUDE_DIRS "${web_src}/bullet3-3.24/src")
+set(BULLET_LIBRARIES "${bullet_build}/BulletDynamics/libBulletDynamics.a"
+    "${bullet_build}/BulletCollision/libBulletCollision.a"
+    "${bullet_build}/LinearMath/libLinearMath.a")
+
+set(imgui_dir "${web_src}/imgui-1.86")
+add_library(panroll_web_imgui STATIC
+  ${imgui_dir}/imgui.cpp ${imgui_dir}/imgui_draw.cpp ${imgui_dir}/imgui_tables.cpp
+  ${imgui_dir}/imgui_widgets.cpp ${imgui_dir}/backends/imgui_impl_sdl.cpp
+  ${imgui_dir}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(panroll_web_imgui SYSTEM PUBLIC ${imgui_dir} ${imgui_dir}/backends)
+target_compile_definitions(panroll_web_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3)
+target_link_libraries(panroll_web_imgui PUBLIC SDL2::SDL2)
+add_library(PkgConfig::IMGUI ALIAS panroll_web_imgui)
+
+add_library(panroll_web_stb STATIC "${CMAKE_SOURCE_DIR}/web/stb_impl.c")
+target_include_directories(panroll_web_stb SYSTEM PUBLIC /usr/include/stb)
+add_library(PkgConfig::STB ALIAS panroll_web_stb)
+
+set(PANROLL_BUILD_TESTS OFF CACHE BOOL "" FORCE)
+set(PANROLL_BUILD_BENCH OFF CACHE BOOL "" FORCE)
+
+# The game's page: panroll.js and panroll.wasm, the assets packed into panroll.data, and
+# web/index.html beside them.
+function(panroll_web_app target)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE
+    -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
+    -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=5242880 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
+    -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
+    # What SDL2's browser audio and timers call into (emscripten adds it for its own port);
+    # in a response file, since the names start with '$'.
+    "@${CMAKE_SOURCE_DIR}/web/sdl_library.rsp"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
+    "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html"
+            "$<TARGET_FILE_DIR:${target}>/index.html")
+endfunction()
