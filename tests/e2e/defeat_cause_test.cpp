@@ -44,7 +44,9 @@ TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
                                : g.results[0].balls <= 0 ? DefeatCause::BallsLost
                                                          : DefeatCause::FinishMissed;
   EXPECT_EQ(game::level::defeatCause(), expected);
-  if (GetParam() == 4) EXPECT_TRUE(crashed) << "level 5's pan should meet its obstacle";
+  if (GetParam() == 4) {
+    EXPECT_TRUE(crashed) << "level 5's pan should meet its obstacle";
+  }
   const engine::ui::Text* title = defeatTitle(g);
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text, game::UiDefeatScreen::wording(expected).title);
