@@ -2,7 +2,7 @@
 # Bullet for WebAssembly from Debian's source packages into PANROLL_WEB_DEPS; Dear ImGui and
 # stb are compiled here from their Debian sources and headers. Every target keeps the name
 # the native build finds, so the rest of the build is the same.
-set(PANROLL_WEB_DEPS "${CMAKE_SOURCE_DIR}/build/web-deps" CACHE PATH "Dependencies built for the web")
+set(PANROLL_WEB_DEPS "$ENV{HOME}/.cache/panroll/web-deps" CACHE PATH "Dependencies built for the web")
 set(web_prefix "${PANROLL_WEB_DEPS}/prefix")
 set(web_src "${PANROLL_WEB_DEPS}/src")
 if(NOT EXISTS "${web_prefix}/lib/libSDL2.a")

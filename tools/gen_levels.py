@@ -169,71 +169,165 @@ def dump(root, path):
     lines += ["  ]", "}"]
     open(path, "w").write("\n".join(lines) + "\n")
 
-levels = []
+# --- the levels -------------------------------------------------------------------------
+# A level is a course of rows about 30 units apart (time for the pan to change one lane).
+# In each row one lane is worth taking (a gate, or late on a wall the crowd can afford) and
+# the lanes beside it threaten the balls. The rows are drawn from a random source seeded per
+# level, so the generator writes the same files on every run.
+import random
+
+GATES = {  # what the worthwhile lane holds, by stage of the level
+    "teach": ["+5", "x2", "+3", "+10"],
+    "early": ["+5", "x2", "+10"],
+    "mid": ["x2", "x3", "+20"],
+    "late": ["x3", "x2", "x4"],
+    "peak": ["x5", "x4", "x5"],
+}
+
+def put(l, x, lane, cell, balls):
+    """One cell of a row; returns the balls expected after it."""
+    if cell.startswith("x"):
+        n = int(cell[1:]); l.gate(x, lane, n); return min(balls * n, 1000)
+    if cell.startswith("+"):
+        n = int(cell[1:]); l.add(x, lane, n); return balls + n
+    if cell.startswith("w") and cell[1:].isdigit():  # a wall the crowd can afford: it costs its count
+        n = int(cell[1:]); l.wall(x, lane, n); return max(balls - n, 1)
+    if cell == "blocks": l.blocks(x, lane)
+    elif cell == "zone": l.zone(x, lane)
+    elif cell == "wallx": l.wall(x, lane, max(12, min(int(balls * 3), 3000)))  # more hits than balls
+    elif cell == "obstacle": l.obstacle(x, lane * LANE + 1.5, 2.0)
+    else: raise ValueError(cell)
+    return balls
+
+FEATURES = {  # pieces across every lane between two rows
+    "apart": lambda l, x, k: l.piece("prefabs/ball_collision_off.json", "BallsApart", x, k),
+    "together": lambda l, x, k: l.piece("prefabs/ball_collision_on.json", "BallsTogether", x, k),
+    "side": lambda l, x, k: l.piece("prefabs/check_side.json", "CheckSide", x, k),
+    "collector": lambda l, x, k: l.piece("prefabs/collector.json", "Collector", x, k,
+                                         overrides={"CollectSphere": {"power": 1}}),
+    "pull": lambda l, x, k: l.piece("prefabs/collector_strong.json", "Pull", x, k,
+                                    overrides={"CollectSphereStrong": {"power": 2}}),
+    "bouncer": lambda l, x, k: l.bouncer(x, k * LANE - 3.0),  # under the lane: hits falling balls
+}
+
+def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), start_lane=0,
+           crowd_walls=False, features=None, idle_loses=True):
+    """Rows from x0 to x1 in the lanes of `band` (lowest, highest). `stages` lists
+    (fraction of the course, gate stage); `threats` the kinds the other lanes hold. When
+    `idle_loses`, the rows of `idle_rows` put blocks in the lane the idle pan stays in."""
+    lo, hi = band
+    features = features or {}
+    idle = lambda row: idle_loses and row in idle_rows and lo <= start_lane <= hi
+    # First the lane worth taking in each row: one lane at most from the last one, never the
+    # idle pan's lane in (or just after) an idle row.
+    xs, lanes, x, lane = [], [], x0, start_lane
+    while x <= x1:
+        row = len(xs)
+        choices = [k for k in (lane - 1, lane, lane + 1) if lo <= k <= hi]
+        if idle(row) or idle(row - 1):
+            choices = [k for k in choices if k != start_lane] or [start_lane + 1]
+        lane = rng.choice(choices)
+        xs.append(x); lanes.append(lane)
+        x += spacing + rng.choice((0, 2, 4))
+    balls = 1
+    for row, (x, good) in enumerate(zip(xs, lanes)):
+        frac = (x - x0) / max(x1 - x0, 1)
+        stage = next(s for f, s in stages if frac <= f)
+        cell = rng.choice(GATES[stage])
+        if crowd_walls and balls >= 200 and rng.random() < 0.4:
+            cell = f"w{int(balls * rng.uniform(0.1, 0.25))}"
+        after = put(l, x, good, cell, balls)
+        # Threats beside it, but never in the lane the next row wants: the pan moves there
+        # while this row passes it.
+        following = lanes[row + 1] if row + 1 < len(lanes) else good
+        for k in (good - 1, good + 1):
+            if not lo <= k <= hi or k == following: continue
+            threat = "blocks" if (idle(row) and k == start_lane) else rng.choice(threats)
+            if threat == "obstacle" and k == (lanes[row - 1] if row else start_lane):
+                threat = "blocks"  # the pan comes from that lane: it could not leave in time
+            put(l, x, k, threat, balls)
+        if idle(row) and abs(good - start_lane) > 1:
+            put(l, x, start_lane, "blocks", balls)
+        balls = after
+        if row in features and row + 1 < len(xs):
+            for k in range(lo, hi + 1):
+                FEATURES[features[row]](l, (x + xs[row + 1]) / 2, k)
+    return lanes[-1] if lanes else start_lane
+
+STAGES = {
+    "teach": [(1.0, "teach")],
+    "grow": [(0.5, "early"), (1.0, "mid")],
+    "big": [(0.3, "early"), (0.75, "mid"), (1.0, "late")],
+    "huge": [(0.25, "early"), (0.55, "mid"), (0.8, "late"), (1.0, "peak")],
+}
+
 # The difficulty label each level declares (reported with its analytics events), by its
 # place in the list: the first four teach, the last four are the hardest.
 def difficulty(index, count):
     return "easy" if index < 4 else "hard" if index >= count - 4 else "normal"
-def level01():
-    l = Level("Level01"); l.gate(30, 0, 2); l.gate(60, 0, 3); return l, 90
-def level02():
-    l = Level("Level02"); l.gate(30, 0, 2); l.gate(55, 1, 3); l.blocks(55, 0); l.add(85, 1, 10); return l, 115
-def level03():
-    l = Level("Level03"); l.gate(30, 0, 3); l.wall(60, 0, 3); l.gate(60, -1, 2); l.gate(90, 0, 2); return l, 120
-def level04():
-    l = Level("Level04"); l.add(28, 0, 5); l.blocks(55, 0); l.gate(55, 1, 2); l.gate(55, -1, 3)
-    l.zone(85, 1); l.gate(85, 0, 2); l.wall(115, -1, 5); l.gate(115, 0, 2); return l, 145, 0
-def level05():
-    l = Level("Level05"); l.gate(30, 0, 2); l.obstacle(55, 0.5); l.gate(55, 1, 3)  # the obstacle stands in the lane of the first gate
-    l.piece("prefabs/check_side.json", "CheckSide", 70, 1); l.gate(90, 0, 3); return l, 120
-def level06():
-    l = Level("Level06", pipe=26); l.camstart = 70; l.pipe_drop = 8
-    l.gate(30, 0, 3); l.blocks(50, 1); l.gate(50, 0, 2)
-    l.gate(70 + 26 + 30, -2, 2); l.add(70 + 26 + 55, -2, 10); return l, 70 + 26 + 80, -2
-def level07():
-    l = Level("Level07"); l.gate(28, 0, 2)
-    l.piece("prefabs/ball_collision_off.json", "BallsApart", 45, 0)
-    l.gate(60, 0, 3); l.piece("prefabs/ball_collision_on.json", "BallsTogether", 80, 0)
-    l.wall(100, 0, 8); l.gate(100, 1, 2); l.blocks(100, -1); return l, 130
-def level08():
-    l = Level("Level08"); l.gate(28, 0, 3); l.bouncer(45, -3.0)
-    l.piece("prefabs/collector.json", "Collector", 60, 0, overrides={"CollectSphere": {"power": 1}})
-    l.gate(75, 0, 2); l.zone(100, 0); l.gate(100, 1, 2); l.gate(100, -1, 3); return l, 130
-def level09():
-    l = Level("Level09", pipe=26); l.camstart = 90; l.pipe_drop = 9
-    l.gate(30, 0, 2); l.wall(55, 0, 2); l.gate(55, 1, 3); l.gate(75, 0, 2)
-    b = 90 + 26
-    # The first row after the pipe comes once the balls are down the chute.
-    l.blocks(b + 55, -2); l.gate(b + 55, -3, 2); l.gate(b + 80, -2, 3); return l, b + 110, -2
-def level10():
-    l = Level("Level10"); l.add(28, 0, 10); l.obstacle(50, 3.0); l.gate(50, 0, 3)
-    l.piece("prefabs/collector_strong.json", "Pull", 70, 0, overrides={"CollectSphereStrong": {"power": 2}})
-    l.wall(95, 0, 12); l.gate(95, -1, 2); l.blocks(120, -1); l.gate(120, 0, 2); return l, 150
-def level11():
-    l = Level("Level11"); l.gate(28, 0, 2); l.zone(50, 0); l.gate(50, 1, 3); l.blocks(50, -1)
-    l.wall(80, 1, 6); l.gate(80, 0, 3); l.obstacle(105, -3.5); l.gate(105, 0, 2); l.blocks(130, 0); l.gate(130, 1, 2)
-    return l, 160, 1
-def level12():
-    l = Level("Level12", pipe=28); l.camstart = 100; l.pipe_drop = 10
-    l.gate(28, 0, 3); l.blocks(50, 0); l.gate(50, 1, 2); l.wall(75, 1, 4); l.gate(75, 0, 2)
-    b = 100 + 28
-    l.zone(b + 55, -2); l.gate(b + 55, -3, 3); l.wall(b + 80, -3, 10); l.gate(b + 80, -2, 2)
-    l.add(b + 105, -2, 20); return l, b + 130, -2
-def level13():
-    l = Level("Level13"); l.gate(28, 0, 2)
-    l.gate(50, 0, 3); l.blocks(75, 0); l.gate(75, -1, 3); l.wall(100, -1, 10); l.gate(100, 0, 2)
-    l.zone(125, 0); l.gate(125, 1, 2); return l, 155, 1
+
+def simple(name, seed, length, band, stages, threats, **kw):
+    l = Level(name)
+    last = course(l, random.Random(seed), 30, length - 45, band, STAGES[stages], threats, **kw)
+    return l, length, last
+
+def pipe(name, seed, length, camstart, band1, band2, stages, threats, drop=8, D=26, **kw):
+    """A pipe level: a course for the first pan up to the camera start, then one for the
+    second pan, placed relative to it (its lanes start at -drop / 4)."""
+    l = Level(name, pipe=D); l.camstart = camstart; l.pipe_drop = drop
+    rng = random.Random(seed)
+    course(l, rng, 30, camstart - 30, band1, STAGES["grow"], threats, **kw)
+    b = camstart + D
+    start2 = int(-drop / LANE)
+    kw2 = dict(kw); kw2.pop("features", None)
+    last = course(l, rng, b + 55, length - 45, band2, STAGES[stages], threats,
+                  start_lane=start2, idle_loses=False, **kw2)
+    return l, length, last
+
+LEVELS = [
+    lambda: simple("Level01", 101, 640, (0, 0), "teach", ["blocks"], idle_loses=False, spacing=64),
+    lambda: simple("Level02", 102, 660, (0, 1), "teach", ["zone"], idle_loses=False, spacing=50,
+                   features={6: "side"}),
+    lambda: simple("Level03", 103, 700, (-1, 1), "grow", ["blocks"]),
+    lambda: simple("Level04", 104, 740, (-1, 1), "grow", ["blocks", "wallx"]),
+    lambda: simple("Level05", 105, 780, (-1, 2), "grow", ["zone", "blocks", "obstacle"]),
+    lambda: pipe("Level06", 106, 820, 330, (-1, 1), (-3, -1), "grow", ["blocks", "zone"]),
+    lambda: simple("Level07", 107, 820, (-1, 1), "big", ["blocks", "wallx"],
+                   features={3: "apart", 8: "together"}),
+    lambda: simple("Level08", 108, 860, (-1, 2), "big", ["zone", "blocks"],
+                   features={2: "bouncer", 5: "collector"}),
+    lambda: pipe("Level09", 109, 900, 360, (-1, 1), (-3, -1), "big", ["blocks", "wallx"]),
+    lambda: simple("Level10", 110, 920, (-1, 2), "big", ["blocks", "obstacle", "zone"],
+                   features={4: "pull"}),
+    lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=33),
+    lambda: pipe("Level12", 112, 980, 380, (-1, 1), (-3, -1), "big", ["zone", "wallx", "blocks"]),
+    lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True),
+    lambda: simple("Level14", 114, 1040, (-2, 1), "huge", ["blocks", "wallx", "obstacle"],
+                   spacing=33, crowd_walls=True, features={5: "apart", 12: "together"}),
+    lambda: pipe("Level15", 115, 1080, 400, (-1, 1), (-3, -1), "huge", ["blocks", "zone"],
+                 crowd_walls=True),
+    lambda: simple("Level16", 116, 1100, (-1, 2), "huge", ["zone", "blocks", "wallx"],
+                   spacing=32, crowd_walls=True, features={7: "collector"}),
+    lambda: simple("Level17", 117, 1140, (-2, 1), "huge", ["blocks", "obstacle", "zone"],
+                   spacing=32, crowd_walls=True),
+    lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
+                 spacing=32, crowd_walls=True),
+    lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
+                   spacing=31, crowd_walls=True, features={9: "pull"}),
+    lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
+                   spacing=31, crowd_walls=True, features={4: "apart", 10: "together"}),
+]
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("--out", default=ASSETS, help="assets folder to write into (default: the repository's)")
 ASSETS = parser.parse_args().out
 os.makedirs(os.path.join(ASSETS, "levels"), exist_ok=True)
 os.makedirs(os.path.join(ASSETS, "config"), exist_ok=True)
-ALL = [level01, level02, level03, level04, level05, level06, level07, level08, level09, level10, level11, level12, level13]
-for i, f in enumerate(ALL):
-    r = f(); l, L = r[0], r[1]; fl = r[2] if len(r) > 2 else 0
-    root = l.build(L, fl)
-    root["components"].append({"type": "LevelInfo", "levelDifficulty": difficulty(i, len(ALL))})
+levels = []
+for i, make in enumerate(LEVELS):
+    l, L, finish_lane = make()
+    root = l.build(L, finish_lane)
+    root["components"].append({"type": "LevelInfo", "levelDifficulty": difficulty(i, len(LEVELS))})
     dump(root, os.path.join(ASSETS, f"levels/level{i+1:02d}.json"))
     levels.append(f"levels/level{i+1:02d}.json")
 with open(os.path.join(ASSETS, "config/level_storage.json"), "w") as f:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -18,10 +19,12 @@ struct PlayOptions {
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame
   uint32_t seed = 12345;
-  std::string dataDir;        // empty: the user's data directory
-  std::string logFile;        // JSON lines, one per log message
-  std::string analyticsFile;  // JSON lines, one per analytics event that would be sent
-  bool quiet = false;         // no log on the terminal
+  std::string dataDir;                 // empty: the user's data directory
+  std::string logFile;                 // JSON lines, one per log message
+  std::string analyticsFile;           // JSON lines, one per analytics event that would be sent
+  bool quiet = false;                  // no log on the terminal
+  std::vector<std::string> execLines;  // console lines, run once start-up has finished
+  int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.
@@ -39,9 +42,11 @@ struct ValidateOptions {
   bool verbose = false;         // show the game's log
   bool json = false;            // one JSON object per level instead of the table
   int jobs = 0;                 // worker processes; 0: one per core
+  uint32_t firstLevel = 0;      // the levels played, by index in the configured list
+  uint32_t lastLevel = UINT32_MAX;
 };
-// "A..B" (A <= B) into the seed range of `options`; throws std::runtime_error naming the text.
-void parseSeedRange(const std::string& text, ValidateOptions& options);
+// "A..B" (A <= B) into `first` and `last`; throws std::runtime_error naming `flag` and the text.
+void parseRange(const std::string& flag, const std::string& text, uint32_t& first, uint32_t& last);
 // Plays every configured level with the autopilot and with an idle player for every seed and
 // prints a table (or JSON lines); 1 if a level is not won by the autopilot for every seed, or
 // a level from the third on is won by the idle player.

@@ -63,6 +63,18 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_option("--exec", play.execLines,
+                 "Run LINE through the developer console once start-up has finished; "
+                 "repeatable, the lines run in order. The console's lines go to stdout")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("LINE");
+  auto* execAtOption =
+      cli.add_option("--exec-at", play.execAtFrame,
+                     "Run the --exec lines just before frame FRAME (1 is the first; default 2, "
+                     "after the start-up frame)")
+          ->check(positive)
+          ->type_name("FRAME");
 
   app::ValidateOptions validate;
   auto* validateCommand = cli.add_subcommand(
@@ -78,6 +90,9 @@ int main(int argc, char** argv) {
       ->add_option("--seeds", seedRange,
                    "Play every level once per seed in A..B (for example 1..100)")
       ->excludes(seedOption);
+  std::string levelRange;
+  validateCommand->add_option("--levels", levelRange,
+                              "Only the levels with index A..B in the level list (from 0)");
   validateCommand->add_flag("--json", validate.json,
                             "Print one JSON object per level instead of the table");
   validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
@@ -98,7 +113,10 @@ int main(int argc, char** argv) {
   try {
     if (*validateCommand) {
       validate.firstSeed = validate.lastSeed = validateSeed;
-      if (!seedRange.empty()) app::parseSeedRange(seedRange, validate);
+      if (!seedRange.empty())
+        app::parseRange("--seeds", seedRange, validate.firstSeed, validate.lastSeed);
+      if (!levelRange.empty())
+        app::parseRange("--levels", levelRange, validate.firstLevel, validate.lastLevel);
       return app::validateLevels(validate);
     }
     if (*framesOption) play.frames = frames;
@@ -112,9 +130,16 @@ int main(int argc, char** argv) {
       throw std::runtime_error("--play-levels, --input and --record need --headless");
     if (!play.screenshot.empty() && (play.headless || !play.frames))
       throw std::runtime_error("--screenshot FILE needs --frames N and a window (no --headless)");
+    if (*execAtOption && play.execLines.empty())
+      throw std::runtime_error("--exec-at FRAME needs at least one --exec LINE");
+    if (!play.execLines.empty() && play.frames && play.execAtFrame > *play.frames)
+      throw std::runtime_error("--exec-at " + std::to_string(play.execAtFrame) +
+                               " is after the last of --frames " + std::to_string(*play.frames));
     if (play.headless) return app::playHeadless(play);
     if (!play.screenshot.empty() || play.frames || (app::haveDisplay() && app::haveWindowBackend()))
       return app::playWindow(play);
+    if (!play.execLines.empty())
+      throw std::runtime_error("--exec needs a window or --headless (there is no display)");
     return app::playDemo(play);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "panroll: %s\n", error.what());

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/commands.h"
+#include "app/console_exec.h"
 #include "engine/input/recording.h"
 #include "engine/json_parse.h"
 #include "engine/log.h"
@@ -181,6 +182,7 @@ int playHeadless(const PlayOptions& options) {
   game::GameSession session(so);
   session.onLevelEnded(printResult);
   session.start();
+  ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
 
   const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
   // A run of levels has no length of its own: each level gets its frame cap.
@@ -199,6 +201,7 @@ int playHeadless(const PlayOptions& options) {
   auto start = std::chrono::steady_clock::now();
   session.runUntil(
       [&] {
+        exec.beforeFrame(session.frames() + 1);
         if (game::Faults::stopsPlay()) return true;
         if (levels > 0 && session.levelsEnded() >= levels) return true;
         if (session.levelsEnded() != endedSoFar) {
@@ -276,11 +279,14 @@ namespace {
 class WindowGame {
  public:
   explicit WindowGame(const PlayOptions& options)
-      : options_(options), env_(options), runtime_(runtimeOptions(options, env_)),
+      : options_(options),
+        env_(options),
+        runtime_(runtimeOptions(options, env_)),
         backend_(backendOptions(options)) {
     game::installGameModules(runtime_);
     backend_.attach(runtime_);
     runtime_.loadScene(0);
+    exec_ = std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, !options.quiet);
     if (options.autopilot) {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;
@@ -294,6 +300,7 @@ class WindowGame {
     const int64_t frames = options_.frames.value_or(0);
     if (frames > 0 && count_ >= frames) return false;
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
+    exec_->beforeFrame(count_ + 1);
     bool running = backend_.frame(runtime_, dt_);
     ++count_;
     if (!options_.screenshot.empty() && (count_ == frames || !running)) {
@@ -314,8 +321,7 @@ class WindowGame {
   }
 
  private:
-  static engine::RuntimeOptions runtimeOptions(const PlayOptions& options,
-                                               const Environment& env) {
+  static engine::RuntimeOptions runtimeOptions(const PlayOptions& options, const Environment& env) {
     engine::RuntimeOptions ro;
     ro.prefs = env.prefs;
     ro.seed = options.seed;
@@ -341,6 +347,7 @@ class WindowGame {
   engine::Runtime runtime_;
   engine::sdl::WindowBackend backend_;
   std::unique_ptr<game::Autopilot> autopilot_;
+  std::unique_ptr<ConsoleExec> exec_;
   int64_t count_ = 0;
   float dt_ = 1.0f / 60.0f;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();

@@ -308,7 +308,8 @@ std::string seedList(const std::vector<uint32_t>& seeds) {
 
 }  // namespace
 
-void parseSeedRange(const std::string& text, ValidateOptions& options) {
+void parseRange(const std::string& flag, const std::string& text, uint32_t& firstOut,
+                uint32_t& lastOut) {
   const std::string_view all(text);
   const size_t dots = all.find("..");
   auto number = [](std::string_view part, uint32_t& out) {
@@ -318,10 +319,10 @@ void parseSeedRange(const std::string& text, ValidateOptions& options) {
   uint32_t first = 0, last = 0;
   if (dots == std::string_view::npos || !number(all.substr(0, dots), first) ||
       !number(all.substr(dots + 2), last) || first > last)
-    throw std::runtime_error("--seeds: expected A..B with whole numbers A <= B, not '" + text +
+    throw std::runtime_error(flag + ": expected A..B with whole numbers A <= B, not '" + text +
                              "'");
-  options.firstSeed = first;
-  options.lastSeed = last;
+  firstOut = first;
+  lastOut = last;
 }
 
 int validateLevels(const ValidateOptions& options) {
@@ -331,8 +332,13 @@ int validateLevels(const ValidateOptions& options) {
   game::RootConfig::Unload();
   const uint32_t seeds = options.lastSeed - options.firstSeed + 1;
 
+  if (options.firstLevel >= uint32_t(count))
+    throw std::runtime_error(fmt::format("--levels: there are {} levels (0..{}), no level {}",
+                                         count, count - 1, options.firstLevel));
+  const int firstLevel = int(options.firstLevel);
+  const int lastLevel = int(std::min(options.lastLevel, uint32_t(count - 1)));
   std::vector<Run> runs;
-  for (int level = 0; level < count; ++level)
+  for (int level = firstLevel; level <= lastLevel; ++level)
     for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed)
       for (bool idle : {false, true}) runs.push_back({level, uint32_t(seed), idle});
   int jobs =
@@ -349,7 +355,7 @@ int validateLevels(const ValidateOptions& options) {
     std::fprintf(stderr,
                  "\rvalidate-levels: %zu/%zu runs (%d levels x %u seeds, autopilot and idle), %d "
                  "workers, %.0f s%s",
-                 results.size(), runs.size(), count, seeds, jobs,
+                 results.size(), runs.size(), lastLevel - firstLevel + 1, seeds, jobs,
                  std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
     std::fflush(stderr);
   };
@@ -368,7 +374,7 @@ int validateLevels(const ValidateOptions& options) {
   int notWon = 0, wonIdle = 0;
   double playTotal = 0;
   std::vector<std::string> notes;
-  for (int i = 0; i < count; ++i) {
+  for (int i = firstLevel; i <= lastLevel; ++i) {
     LevelRow row = summarise(i, results);
     const bool mustLoseIdle = i >= 2;  // levels 1 and 2 teach; from the third on, idle loses
     if (row.outcome != "victory") {
@@ -412,7 +418,7 @@ int validateLevels(const ValidateOptions& options) {
   std::fprintf(notesTo,
                "%d levels x %u seeds: %d not won, %d not lost by the idle player; %zu runs in "
                "%.1f s on %d workers (%.0fx real time)\n",
-               count, seeds, notWon, wonIdle, runs.size(), elapsed, jobs,
+               lastLevel - firstLevel + 1, seeds, notWon, wonIdle, runs.size(), elapsed, jobs,
                elapsed > 0 ? playTotal / elapsed : 0);
   return notWon == 0 && wonIdle == 0 ? 0 : 1;
 }

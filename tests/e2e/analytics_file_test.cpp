@@ -58,7 +58,7 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
     EXPECT_EQ(starts[i]["parameters"]["level_number"], i + 1);
     EXPECT_EQ(finishes[i]["parameters"]["level_number"], i + 1);
     EXPECT_EQ(starts[i]["parameters"]["level_diff"], "easy");
-    EXPECT_EQ(starts[i]["parameters"]["level_count"], 13);
+    EXPECT_EQ(starts[i]["parameters"]["level_count"], 20);
   }
   EXPECT_EQ(starts[0]["parameters"]["level_name"], "Level01");
   EXPECT_EQ(finishes[0]["parameters"]["result"], "win");

@@ -11,7 +11,7 @@ namespace {
 using e2e::Game;
 using e2e::withAutopilot;
 
-constexpr int64_t kLevelFrames = 60 * 60;  // a minute of real time: level 1 takes ~7 s
+constexpr int64_t kLevelFrames = 60 * 60;  // a minute of real time: level 1 takes ~27 s
 
 TEST(Flow, FirstStartWritesThePlayerRecordOneFrameLater) {
   Game g;
@@ -87,7 +87,7 @@ TEST(Flow, DefeatThenRestartReloadsTheSameTemplate) {
 }
 
 TEST(Flow, ARecordedRunReplaysToTheSameStateAndOutcome) {
-  constexpr int64_t kFrames = 400;  // through the victory of level 1
+  constexpr int64_t kFrames = 60 * 30;  // through the victory of level 1 (~27 s of play)
   engine::InputRecording recording;
   uint64_t recordedHash = 0;
   std::vector<game::LevelResult> recorded;
@@ -107,6 +107,7 @@ TEST(Flow, ARecordedRunReplaysToTheSameStateAndOutcome) {
   Game g(o);
   g.frames(kFrames);
   EXPECT_EQ(g.session->runner().stateHash(), recordedHash);
+  ASSERT_EQ(recorded.size(), 1u);  // the recording reached the end of level 1
   ASSERT_EQ(g.results.size(), recorded.size());
   for (size_t i = 0; i < recorded.size(); ++i) {
     EXPECT_EQ(g.results[i].outcome, recorded[i].outcome);

@@ -2,6 +2,8 @@
 
 #include "engine/component_type.h"
 #include "engine/setup/engine_types.h"
+#include "game/console/console.h"
+#include "game/console/game_commands.h"
 #include "game/core/game_core.h"
 #include "game/input/ui_button.h"
 #include "game/level/finish_scripts.h"
@@ -26,6 +28,8 @@ void registerGameTypes() {
   registry.include(&registerLevelInfoTypes);
   registry.include(&registerPoolTypes);
   registry.include(&registerStoreTypes);
+  registry.include(&registerConsoleTypes);
+  registry.include(&registerGameConsoleCommandTypes);
 }
 
 }  // namespace game

@@ -9,6 +9,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/scene.h"
 #include "game/config/dbg.h"
+#include "game/console/console.h"
 #include "game/input/ui_button.h"
 
 namespace game {
@@ -85,6 +86,8 @@ void ButtonListenerSystem::act(std::vector<InputEntity*>& entities) {
 void EditorInputSystem::execute() {
   using engine::Input;
   using engine::KeyCode;
+  // Keys typed at the open console are not meant for the game (Space would wipe the data).
+  if (Console::IsOpen()) return;
   if (Input::GetKeyDown(KeyCode::Space)) {
     Dbg::Log("THIS IS SPAAAAAAAACE!!!!! и очистка всех данных...", engine::Color(1, 0, 0));
     engine::Prefs::DeleteAll();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/audio/audio.h"
+#include "engine/gui/gui_module.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/render/render_module.h"
@@ -46,17 +47,35 @@ WindowBackend::WindowBackend(const BackendOptions& options)
     : window_(std::make_unique<Window>(options.window)),
       skipUnchanged_(options.skipUnchangedFrames) {
   if (options.audio) audio_ = std::make_unique<AudioDevice>();
+  if (window_->hasImGui()) {
+    gui_ = std::make_unique<ImGuiGui>(*window_);
+    window_->setGuiHook([this] { drawGui(); });
+  }
 }
 
 WindowBackend::~WindowBackend() {
-  if (attached_)
+  if (attached_) {
     if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
+    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
+  }
+}
+
+void WindowBackend::drawGui() {
+  gui_->beginPass(window_->takeGuiKeys());
+  if (attached_)
+    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->draw();
+  gui_->endPass();
+  if (userGuiHook_) userGuiHook_();
 }
 
 void WindowBackend::attach(Runtime& runtime) {
   registerEngineTypes();
   addPresentationModules(runtime);
   runtime.module<RenderModule>()->setSink([this](const render::DrawList& list) { draw(list); });
+  if (gui_) {
+    if (!gui::GuiModule::of(runtime)) runtime.addModule<gui::GuiModule>();
+    gui::GuiModule::of(runtime)->setGui(gui_.get());
+  }
   attached_ = &runtime;
   updateScreenSize();
 }

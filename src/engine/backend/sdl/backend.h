@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/backend/sdl/audio_device.h"
+#include "engine/backend/sdl/imgui_gui.h"
 #include "engine/backend/sdl/window.h"
 #include "engine/runtime.h"
 
@@ -33,7 +34,8 @@ class WindowBackend {
   // Installs the presentation modules on the runtime and connects them to this window. The
   // runtime must outlive the backend: the backend disconnects from it when destroyed.
   void attach(Runtime& runtime);
-  void setGuiHook(std::function<void()> hook) { window_->setGuiHook(std::move(hook)); }
+  // Drawn after the runtime's GUI drawers (the console), inside the same ImGui frame.
+  void setGuiHook(std::function<void()> hook) { userGuiHook_ = std::move(hook); }
 
   // Hands pending SDL events to the runtime's input; false once the window was closed.
   bool pumpEvents(Runtime& runtime);
@@ -53,11 +55,16 @@ class WindowBackend {
                  const BackendOptions& options = {});
 
   Window& window() { return *window_; }
+  // The immediate GUI the runtime's drawers get; null when the window has no ImGui.
+  ImGuiGui* gui() { return gui_.get(); }
   AudioDevice* audio() { return audio_.get(); }
 
  private:
   void updateScreenSize();
+  void drawGui();
   std::unique_ptr<Window> window_;
+  std::unique_ptr<ImGuiGui> gui_;
+  std::function<void()> userGuiHook_;
   std::unique_ptr<AudioDevice> audio_;
   Runtime* attached_ = nullptr;
   void draw(const render::DrawList& list);

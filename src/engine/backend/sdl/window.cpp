@@ -103,6 +103,9 @@ Window::Window(const WindowOptions& options) {
     if (!io.Fonts->AddFontFromFileTTF(Font::consolePath().c_str(), 18.0f, nullptr,
                                       io.Fonts->GetGlyphRangesCyrillic()))
       io.Fonts->AddFontDefault();
+    // The same face large, last in the atlas, for the console's bigger texts.
+    io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 48.0f, nullptr,
+                                 io.Fonts->GetGlyphRangesCyrillic());
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
     ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
     imgui_ = true;
@@ -168,6 +171,9 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
     if (imgui_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
       trackGuiPointer(event);
+      if (event.type == SDL_KEYDOWN && (!event.key.repeat || event.key.keysym.sym == SDLK_UP ||
+                                        event.key.keysym.sym == SDLK_DOWN))
+        guiKeys_.push_back(event.key.keysym.sym);
       const ImGuiIO& io = ImGui::GetIO();
       switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:

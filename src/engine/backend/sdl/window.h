@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/backend/sdl/renderer.h"
@@ -54,6 +55,8 @@ class Window {
   // Draws a frame: the scene's draw list, then the GUI hook inside an ImGui frame.
   void draw(const render::DrawList& list);
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
+  // The keys pressed since the last call (arrow repeats included), for the GUI's pass.
+  std::vector<SDL_Keycode> takeGuiKeys() { return std::exchange(guiKeys_, {}); }
   // Whether the last frame's GUI overlay drew anything.
   bool guiVisible() const;
   void present();
@@ -72,6 +75,7 @@ class Window {
   void trackGuiPointer(const SDL_Event& event);
 
   std::function<void()> guiHook_;
+  std::vector<SDL_Keycode> guiKeys_;
   bool imgui_ = false;
   struct GuiPointer {
     float x = 0, y = 0;

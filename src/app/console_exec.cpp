@@ -1,0 +1,63 @@
+#include "app/console_exec.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/gui/rich_text.h"
+#include "game/console/console.h"
+
+namespace app {
+
+namespace {
+game::ConsoleBackend& consoleBackend() {
+  game::Console* console = game::Console::instance();
+  if (!console || !console->backend())
+    throw std::runtime_error("--exec: the game scene has no console object");
+  return *console->backend();
+}
+}  // namespace
+
+ConsoleExec::ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog)
+    : lines_(std::move(lines)),
+      frame_(frame),
+      terminalShowsLog_(terminalShowsLog),
+      ansi_(isatty(fileno(stdout)) == 1 && std::getenv("NO_COLOR") == nullptr) {
+  if (lines_.empty()) {
+    done_ = true;
+    return;
+  }
+  game::ConsoleBackend& backend = consoleBackend();
+  subscription_ = backend.OnWriteLine += [this, &backend](const std::string& line) {
+    if (terminalShowsLog_ && backend.writingLogLine()) return;
+    const std::string text =
+        ansi_ ? engine::gui::ansiColorMarkup(line) : engine::gui::stripColorMarkup(line);
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  };
+}
+
+ConsoleExec::~ConsoleExec() {
+  if (!subscription_) return;
+  if (game::Console* console = game::Console::instance())
+    if (console->backend()) console->backend()->OnWriteLine.remove(subscription_);
+}
+
+void ConsoleExec::beforeFrame(int64_t frame) {
+  if (done_ || frame < frame_) return;
+  done_ = true;
+  game::ConsoleBackend& backend = consoleBackend();
+  for (const std::string& line : lines_) {
+    // A line that fails is reported as a console error line, and the next one runs.
+    try {
+      backend.ExecuteLine(line);
+    } catch (const std::exception& error) {
+      backend.WriteError(error.what());
+    }
+  }
+}
+
+}  // namespace app

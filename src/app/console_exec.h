@@ -1,0 +1,36 @@
+#pragma once
+// Lines given with --exec, run through the game's console once start-up has finished (or
+// at --exec-at FRAME), and every line the console writes printed on stdout: colour tags as
+// ANSI colours on a terminal, stripped otherwise.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+class ConsoleExec {
+ public:
+  // The frame before which the lines run by default: the first frame runs the start-up.
+  static constexpr int64_t kDefaultFrame = 2;
+
+  // Call once the game scene is loaded. `terminalShowsLog`: the game's log is printed
+  // already, so the console's copies of log lines are not printed twice.
+  ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog);
+  ~ConsoleExec();
+  ConsoleExec(const ConsoleExec&) = delete;
+  ConsoleExec& operator=(const ConsoleExec&) = delete;
+
+  // Before running frame `frame` (1 is the first).
+  void beforeFrame(int64_t frame);
+  bool done() const { return done_; }
+
+ private:
+  std::vector<std::string> lines_;
+  int64_t frame_;
+  bool terminalShowsLog_;
+  bool ansi_;
+  bool done_ = false;
+  int subscription_ = 0;
+};
+
+}  // namespace app
