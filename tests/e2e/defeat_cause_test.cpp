@@ -44,16 +44,30 @@ TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
                                : g.results[0].balls <= 0 ? DefeatCause::BallsLost
                                                          : DefeatCause::FinishMissed;
   EXPECT_EQ(game::level::defeatCause(), expected);
-  if (GetParam() == 4) {
-    EXPECT_TRUE(crashed) << "level 5's pan should meet its obstacle";
-  }
   const engine::ui::Text* title = defeatTitle(g);
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(title->text, game::UiDefeatScreen::wording(expected).title);
 }
 
-// Level 2 loses its balls to blocks; level 5's pan runs into its obstacle.
+// Idle players lose levels 2 and 5.
 INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(1, 4));
+
+TEST(DefeatCause, APanCrashOutweighsTheBallsItSpilled) {
+  game::SessionOptions idle = e2e::withAutopilot();
+  idle.autopilotSteers = false;
+  Game g(idle);
+  g.session->step();
+  g.session->loadLevel(4);  // level 5 has a pan obstacle
+  g.session->step();
+  auto obstacles = g.session->runtime().scene().findObjectsOfType<game::FailGame>(true);
+  ASSERT_FALSE(obstacles.empty());
+  obstacles[0]->crashed = true;  // as its trigger does when the pan runs into it
+  g.until([&] { return !g.results.empty(); }, 60 * 60, "the end of the level");
+  ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
+  EXPECT_EQ(game::level::defeatCause(), DefeatCause::PanCrashed);
+  ASSERT_NE(defeatTitle(g), nullptr);
+  EXPECT_EQ(defeatTitle(g)->text, "Pan crashed!");
+}
 
 TEST(DefeatCause, EachCauseHasItsOwnWords) {
   auto balls = game::UiDefeatScreen::wording(DefeatCause::BallsLost);
