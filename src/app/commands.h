@@ -12,6 +12,9 @@ struct PlayOptions {
   bool headless = false;
   std::optional<int64_t> frames;  // stop after this many frames
   std::optional<int> playLevels;  // stop once this many levels have ended
+  // A level that has not ended after this many frames is stuck: enough for any level several
+  // times over (30 minutes of play), so that a run never hangs.
+  int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
   bool shop = false;       // the autopilot visits the store
   bool idle = false;       // the autopilot taps the menus but never steers
@@ -25,6 +28,7 @@ struct PlayOptions {
   bool quiet = false;                  // no log on the terminal
   std::vector<std::string> execLines;  // console lines, run once start-up has finished
   int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
+  bool stats = false;                  // headless: objects and memory after each level
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

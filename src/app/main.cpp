@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
       cli.add_option("--play-levels", playLevels,
                      "Headless: stop once K levels have ended (one line printed per level)")
           ->check(positive);
+  cli.add_option("--level-frame-cap", play.levelFrameCap,
+                 "Headless: a level that has not ended after N frames stops the run as stuck "
+                 "(default 108000)")
+      ->check(positive);
   cli.add_flag("--autopilot", play.autopilot,
                "Let the autopilot play: it taps the menu buttons and steers the pan");
   cli.add_flag("--shop", play.shop,
@@ -63,6 +67,8 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_flag("--stats", play.stats,
+               "Headless: after each level, print the scene's object count and the memory used");
   cli.add_option("--exec", play.execLines,
                  "Run LINE through the developer console once start-up has finished; "
                  "repeatable, the lines run in order. The console's lines go to stdout")

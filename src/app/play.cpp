@@ -12,12 +12,15 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "app/commands.h"
 #include "app/console_exec.h"
 #include "engine/input/recording.h"
 #include "engine/json_parse.h"
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/analytics/services.h"
 #include "game/autopilot/autopilot.h"
@@ -70,7 +73,9 @@ class JsonLogFile {
 // Every analytics event the game would send, one JSON object per line.
 class AnalyticsFile {
  public:
-  explicit AnalyticsFile(const std::string& path) : out_(path, std::ios::trunc) {
+  explicit AnalyticsFile(const std::string& path) {
+    checkWritable("--analytics-file", path);
+    out_.open(path, std::ios::trunc);
     if (!out_) throw std::runtime_error("--analytics-file: cannot write " + path);
     game::AnalyticsEventLog::setOutput(&out_);
   }
@@ -115,12 +120,36 @@ void printResult(const game::LevelResult& r) {
   std::fflush(stdout);
 }
 
+// Resident memory in kB, from /proc (0 where there is none).
+long residentKilobytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  long pages = 0, resident = 0;
+  int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// What a soak run watches for growth: "stats: levels 12, objects 99, outside the level 19,
+// roots 7, rss 29932 kB". Levels differ in size; what lies outside the level must not grow.
+void printStats(game::GameSession& session) {
+  engine::Scene& scene = session.runtime().scene();
+  auto subtree = [](const engine::Transform& root, auto& self) -> size_t {
+    size_t n = 1;
+    for (size_t i = 0; i < root.childCount(); ++i) n += self(root.child(i), self);
+    return n;
+  };
+  engine::GameObject* level = session.currentLevelObject();
+  const size_t inLevel = level ? subtree(level->transform(), subtree) : 0;
+  std::printf("stats: levels %d, objects %zu, outside the level %zu, roots %zu, rss %ld kB\n",
+              session.levelsEnded(), scene.objectCount(), scene.objectCount() - inLevel,
+              scene.roots().size(), residentKilobytes());
+  std::fflush(stdout);
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Enough for any level several times over; a run never hangs on a stuck level.
-constexpr int64_t kLevelFrameCap = 60 * 60 * 30;
 
 // Faults end a run with a non-zero exit: a game that could not start or load its level,
 // and saves that failed (the player's progress is not kept). Their errors are logged.
@@ -180,7 +209,10 @@ int playHeadless(const PlayOptions& options) {
   if (!options.recordFile.empty()) so.record = &recording;
 
   game::GameSession session(so);
-  session.onLevelEnded(printResult);
+  session.onLevelEnded([&](const game::LevelResult& r) {
+    printResult(r);
+    if (options.stats) printStats(session);
+  });
   session.start();
   ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
 
@@ -208,7 +240,7 @@ int playHeadless(const PlayOptions& options) {
           endedSoFar = session.levelsEnded();
           levelStart = session.frames();
         }
-        stuck = capEachLevel && session.frames() - levelStart >= kLevelFrameCap;
+        stuck = capEachLevel && session.frames() - levelStart >= options.levelFrameCap;
         return stuck;
       },
       limit);
@@ -224,7 +256,7 @@ int playHeadless(const PlayOptions& options) {
   if (stuck) {
     std::fprintf(stderr, "panroll: level %d %s did not end within %lld frames\n",
                  session.currentLevelIndex(), session.currentLevelName().c_str(),
-                 static_cast<long long>(kLevelFrameCap));
+                 static_cast<long long>(options.levelFrameCap));
     code = 2;
   } else if (levels > 0 && session.levelsEnded() < levels && !game::Faults::stopsPlay()) {
     std::fprintf(stderr, "panroll: only %d of %d levels ended within %lld frames\n",
@@ -258,7 +290,7 @@ int playDemo(const PlayOptions& options) {
         }
         return session.levelsEnded() > 0 || game::Faults::stopsPlay();
       },
-      kLevelFrameCap);
+      options.levelFrameCap);
   if (session.lastResult()) settleSaves(session);
   if (game::Faults::stopsPlay()) return exitCodeAfterFaults(0);
   if (!session.lastResult()) {

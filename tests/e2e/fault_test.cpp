@@ -2,6 +2,8 @@
 // spin without a level, or log one error every step.
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <memory>
 
 #include "e2e/e2e_fixture.h"
 #include "game/core/faults.h"
@@ -85,6 +87,27 @@ TEST(Faults, ARepeatedErrorIsLoggedOnceWithACount) {
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].text.find("stopPoint"), std::string::npos) << errors[0].text;
   EXPECT_EQ(errors[1].text.rfind(errors[0].text + " (repeated ", 0), 0u) << errors[1].text;
+}
+
+// Progress at the top of the range holds there through a win instead of overflowing.
+TEST(Faults, CountersAtTheTopOfTheRangeSaturateOnAWin) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  auto store = std::make_shared<engine::MemoryPreferenceStore>();
+  store->setString("playerData",
+                   "{\"Core.Components.PlayerGameLevelComponent\":2147483647,"
+                   "\"Core.Components.PlayerMoneyComponent\":2147483647,"
+                   "\"Core.Components.PlayerTotalScoreComponent\":2147483647}");
+  game::SessionOptions o;
+  o.prefs = store;
+  o.autopilot = true;
+  e2e::Game g(o);
+  g.until([&] { return !g.results.empty(); }, 60 * 60 * 5, "the end of a level");
+  ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Victory);
+  g.frames(3);
+  EXPECT_EQ(g.player().playerGameLevel().value, kMax);
+  EXPECT_EQ(g.player().playerMoney().value, kMax);
+  EXPECT_EQ(g.player().playerTotalScore().value, kMax);
+  EXPECT_NE(store->getString("playerData").find("2147483647"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/setup/engine_types.h"
 
 #include "engine/anim/animator.h"
+#include "engine/anim/destroy_when_finished.h"
 #include "engine/anim/particles.h"
 #include "engine/audio/audio.h"
 #include "engine/component_type.h"
@@ -17,6 +18,7 @@ void registerEngineTypes() {
   registry.include(&ui::registerUiTypes);
   registry.include(&registerAnimatorTypes);
   registry.include(&registerParticleTypes);
+  registry.include(&registerEffectTypes);
   registry.include(&registerAudioTypes);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/time.h"
 #include "game/config/config.h"
 #include "game/config/dbg.h"
+#include "game/data/savable.h"
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 
@@ -114,7 +115,7 @@ void LevelAnalyticEventSystem::levelStarted() {
   const int count = static_cast<int>(RootConfig::Instance().levelStorage->Levels.size());
 
   StartedLevel started;
-  started.number = playerLevel + 1;
+  started.number = saturatingAdd(playerLevel, 1);
   started.facts = {started.number,
                    level ? level->name() : std::string(),
                    count,

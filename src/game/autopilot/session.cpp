@@ -78,10 +78,13 @@ int GameSession::currentLevelIndex() const {
   return level && level->hasLevelIndex() ? level->levelIndex().value : -1;
 }
 
-std::string GameSession::currentLevelName() const {
+engine::GameObject* GameSession::currentLevelObject() const {
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
-  if (!level || !level->hasLevelObject()) return {};
-  engine::GameObject* object = level->levelObject().value.get();
+  return level && level->hasLevelObject() ? level->levelObject().value.get() : nullptr;
+}
+
+std::string GameSession::currentLevelName() const {
+  engine::GameObject* object = currentLevelObject();
   return object ? object->name() : std::string();
 }
 

@@ -74,8 +74,10 @@ class GameSession {
   Autopilot* autopilot() { return autopilot_.get(); }
   int64_t frames() const { return runner_->framesRun(); }
   int levelsEnded() const { return levelsEnded_; }
-  // The level in play now: its index in the configured list and its name ("" when none).
+  // The level in play now: its index in the configured list, its object and its name
+  // ("" when none).
   int currentLevelIndex() const;
+  engine::GameObject* currentLevelObject() const;
   std::string currentLevelName() const;
   const std::optional<LevelResult>& lastResult() const { return last_; }
 

@@ -48,7 +48,7 @@ std::string Faults::noticeText() {
   const auto& fault = state().latest;
   if (!fault) return {};
   // The screen has room for a line of reason; the log has the whole message.
-  return std::string(headline(fault->kind)) + "\n" + engine::shortened(fault->message, 56);
+  return std::string(headline(fault->kind)) + "\n" + engine::shortened(fault->message, 48);
 }
 
 void Faults::clear() {

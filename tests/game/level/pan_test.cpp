@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/anim_module.h"
+#include "engine/setup/modules.h"
 #include "level_fixture.h"
 #include "param_name.h"
 
@@ -226,6 +227,7 @@ TEST_F(WorldTest, TheCameraSwitchHappensOnceSlowsTimeAndPlaysTheFinalDolly) {
 namespace {
 
 TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
+  engine::addPresentationModules(*runtime);  // the effects play out
   auto prefab = [this](const char* path) {
     return engine::PrefabRef{path, runtime->resources().load<engine::Prefab>(path)};
   };
@@ -274,6 +276,9 @@ TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
   EXPECT_TRUE(backSide.activeSelf());
   frames(2);
   EXPECT_LT(world.transform().position().x, 0);  // rolling again
+  // The effects end themselves once their particles and sounds are done.
+  gameSeconds(6);
+  EXPECT_EQ(count("PanBreakDebris") + count("PanBreakSparks"), 0);
 }
 
 }  // namespace

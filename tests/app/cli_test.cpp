@@ -1,0 +1,170 @@
+// The panroll command line as a player or a script runs it: exit codes, messages on stderr,
+// saved data on disk.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct CliTest : ::testing::Test {
+  fs::path dir =
+      fs::temp_directory_path() / ("panroll-cli-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir, ec);
+  }
+
+  // Runs a shell command line in `dir` with panroll on the PATH.
+  Result shell(const std::string& command) {
+    std::string line = "cd '" + dir.string() + "' && PATH='" +
+                       fs::path(PANROLL_BINARY).parent_path().string() + "':\"$PATH\" " + command +
+                       " >out.txt 2>err.txt";
+    int status = std::system(line.c_str());
+    Result r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readFile(dir / "out.txt");
+    r.err = readFile(dir / "err.txt");
+    return r;
+  }
+  Result panroll(const std::string& arguments) { return shell("panroll " + arguments); }
+
+  static std::string stateOf(const Result& r) {
+    std::smatch m;
+    return std::regex_search(r.out, m, std::regex("frames (\\d+), .*state ([0-9a-f]+)"))
+               ? m[1].str() + " " + m[2].str()
+               : "";
+  }
+};
+
+// The README's two lines, exactly as written there, record and replay to the same state.
+TEST_F(CliTest, TheReadmeRecordAndReplayExampleWorksAsWritten) {
+  std::string readme = readFile(fs::path(PANROLL_SOURCE_DIR) / "README.md");
+  std::smatch record, replay;
+  ASSERT_TRUE(std::regex_search(readme, record,
+                                std::regex("\n    (panroll --headless --autopilot --frames 600 "
+                                           "--record run.jsonl --data-dir [^\n]*)\n")));
+  ASSERT_TRUE(std::regex_search(
+      readme, replay,
+      std::regex("\n    (panroll --headless --input run.jsonl --data-dir [^\n]*)\n")));
+  Result recorded = shell(record[1].str());
+  ASSERT_EQ(recorded.exitCode, 0) << recorded.err;
+  Result replayed = shell(replay[1].str());
+  ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+  EXPECT_EQ(stateOf(recorded).rfind("600 ", 0), 0u) << recorded.out;
+  EXPECT_EQ(stateOf(replayed), stateOf(recorded)) << replayed.out;
+}
+
+TEST_F(CliTest, ABadRecordingIsRefusedWithTheFileAndLine) {
+  std::ofstream(dir / "bad.jsonl") << "{\"format\":\"panroll-input\",\"version\":1}\n"
+                                   << "{\"frame\":1000000000,\"events\":[]}\n";
+  Result r = panroll("--headless --input bad.jsonl --data-dir data");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("bad.jsonl:2: \"frame\" must be a whole number"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("frames "), std::string::npos) << "nothing ran";
+}
+
+TEST_F(CliTest, OutputPathsAreCheckedBeforeTheRun) {
+  for (const char* option : {"--record nodir/x.jsonl", "--log-file nodir/log.jsonl",
+                             "--analytics-file nodir/events.jsonl"}) {
+    Result r = panroll(std::string("--headless --autopilot --data-dir data ") + option);
+    EXPECT_EQ(r.exitCode, 1) << option;
+    EXPECT_NE(r.err.find("nodir/"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("level 0"), std::string::npos) << option << ": the run did not start";
+  }
+}
+
+// Saves that fail are a failure of the run, and its error lines reach stderr with --quiet.
+TEST_F(CliTest, UnwritableSavesEndTheRunWithAnError) {
+  ASSERT_EQ(panroll("--headless --autopilot --data-dir data --quiet").exitCode, 0);
+  // A read-only store file in a folder the player may write (for SQLite's WAL files).
+  fs::permissions(dir / "data/prefs.sqlite",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir / "data", fs::perms::all);
+  fs::permissions(dir, fs::perms::others_all, fs::perm_options::add);
+  // Root writes anyway: play as nobody then.
+  std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  Result r = shell(as + "panroll --headless --autopilot --data-dir data --quiet");
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("error: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("save"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, ADamagedStoreIsSetAsideAndTheRunPlays) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data/prefs.sqlite") << "this is not a database";
+  Result r = panroll("--headless --autopilot --data-dir data --quiet");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("prefs.sqlite.broken-1"), std::string::npos) << r.err;
+  EXPECT_EQ(readFile(dir / "data/prefs.sqlite.broken-1"), "this is not a database");
+  EXPECT_NE(r.out.find("level 0 Level01: victory"), std::string::npos) << r.out;
+}
+
+// The frame cap holds for each level, not for the whole run, and names the level it stops.
+TEST_F(CliTest, TheFrameCapIsPerLevelAndNamesAStuckLevel) {
+  Result whole = panroll("--headless --autopilot --play-levels 3 --data-dir a");
+  ASSERT_EQ(whole.exitCode, 0) << whole.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(whole.out, m, std::regex("frames (\\d+),"))) << whole.out;
+  // Every level takes less than the whole run: a cap one frame short of it stops none.
+  const std::string cap = std::to_string(std::stoll(m[1].str()) - 1);
+  Result capped =
+      panroll("--headless --autopilot --play-levels 3 --level-frame-cap " + cap + " --data-dir b");
+  EXPECT_EQ(capped.exitCode, 0) << capped.err;
+  EXPECT_EQ(stateOf(capped), stateOf(whole)) << capped.out;
+  Result stuck =
+      panroll("--headless --autopilot --play-levels 3 --level-frame-cap 100 --data-dir c");
+  EXPECT_EQ(stuck.exitCode, 2);
+  EXPECT_NE(stuck.err.find("level 0 Level01 did not end within 100 frames"), std::string::npos)
+      << stuck.err;
+}
+
+// Broken assets end a headless run at once with the error, instead of crashing or spinning.
+TEST_F(CliTest, BrokenAssetsEndTheRunWithAnError) {
+  struct Case {
+    const char* file;
+    const char* text;
+  } cases[] = {
+      {"config/root.json", R"({"type": "RootConfig", "levelStorage": 5})"},
+      {"levels/level01.json", R"({"name": "Level01", "children": [)"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "assets");
+    fs::copy(PANROLL_ASSETS_DIR, dir / "assets", fs::copy_options::recursive);
+    std::ofstream(dir / "assets" / c.file, std::ios::trunc) << c.text;
+    Result r = shell(
+        "PANROLL_ASSETS=assets panroll --headless --autopilot --play-levels 2 "
+        "--data-dir data --quiet");
+    EXPECT_EQ(r.exitCode, 1) << c.file << "\n" << r.out << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("panroll: the run stopped"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
