@@ -52,8 +52,9 @@ set(imgui_dir "${web_src}/imgui-1.86")
 add_library(panroll_web_imgui STATIC
   ${imgui_dir}/imgui.cpp ${imgui_dir}/imgui_draw.cpp ${imgui_dir}/imgui_tables.cpp
   ${imgui_dir}/imgui_widgets.cpp ${imgui_dir}/backends/imgui_impl_sdl.cpp
-  ${imgui_dir}/backends/imgui_impl_opengl3.cpp)
-target_include_directories(panroll_web_imgui SYSTEM PUBLIC ${imgui_dir} ${imgui_dir}/backends)
+  ${imgui_dir}/backends/imgui_impl_opengl3.cpp ${imgui_dir}/misc/cpp/imgui_stdlib.cpp)
+target_include_directories(panroll_web_imgui SYSTEM PUBLIC ${imgui_dir} ${imgui_dir}/backends
+                           ${imgui_dir}/misc/cpp)
 target_compile_definitions(panroll_web_imgui PUBLIC IMGUI_IMPL_OPENGL_ES3)
 target_link_libraries(panroll_web_imgui PUBLIC SDL2::SDL2)
 add_library(PkgConfig::IMGUI ALIAS panroll_web_imgui)

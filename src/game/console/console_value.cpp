@@ -2,8 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace game {
 
@@ -42,6 +46,35 @@ const char* consoleValueTypeName(ConsoleValueType type) {
   return "string";
 }
 
+namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser toolchain's library has no floating-point from_chars; strtof with the same
+// rules (no leading space, no hexadecimal, the whole text) stands in for it.
+std::from_chars_result floatFromChars(const char* first, const char* last, float& value) {
+  std::string text(first, last);
+  bool hex = text.size() > 1 &&
+             (text[1] == 'x' || text[1] == 'X' ||
+              (text.size() > 2 && text[0] == '-' && (text[2] == 'x' || text[2] == 'X')));
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || hex)
+    return {first, std::errc::invalid_argument};
+  errno = 0;
+  char* end = nullptr;
+  float parsed = std::strtof(text.c_str(), &end);
+  if (end == text.c_str()) return {first, std::errc::invalid_argument};
+  const char* stop = first + (end - text.c_str());
+  if (errno == ERANGE) return {stop, std::errc::result_out_of_range};
+  value = parsed;
+  return {stop, std::errc()};
+}
+#else
+std::from_chars_result floatFromChars(const char* first, const char* last, float& value) {
+  return std::from_chars(first, last, value);
+}
+#endif
+
+}  // namespace
+
 int parseConsoleInt(std::string_view text) {
   std::string_view digits = text;
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -59,7 +92,7 @@ float parseConsoleFloat(std::string_view text) {
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   if (digits.empty() || digits.front() == '+') notA(text, "float");
   float value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  auto [end, error] = floatFromChars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::result_out_of_range)
     throw ConsoleConversionError(fmt::format("'{}' is outside the range of a float", text));
   if (error != std::errc() || end != digits.data() + digits.size()) notA(text, "float");
