@@ -17,6 +17,7 @@ struct PlayOptions {
   int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
   bool shop = false;       // the autopilot visits the store
+  bool idle = false;       // the autopilot taps the menus but never steers
   std::string inputFile;   // replay
   std::string recordFile;  // write what was fed
   std::string screenshot;  // window runs: PNG of the last frame

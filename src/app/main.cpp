@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--shop", play.shop,
                "With --autopilot: after a victory that pays for it, buy a random skin in the "
                "store, swipe to the second page and back, and return to the menu");
+  cli.add_flag("--idle", play.idle,
+               "With --autopilot: tap the menu buttons but never steer the pan (an idle player)");
   cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")
       ->check(CLI::ExistingFile);
   cli.add_option("--record", play.recordFile, "Headless: record the input fed (.jsonl)");
@@ -141,6 +143,7 @@ int main(int argc, char** argv) {
     const bool headlessOnly =
         play.playLevels || !play.inputFile.empty() || !play.recordFile.empty();
     if (play.shop && !play.autopilot) throw std::runtime_error("--shop needs --autopilot");
+    if (play.idle && !play.autopilot) throw std::runtime_error("--idle needs --autopilot");
     if (headlessOnly && !play.headless)
       throw std::runtime_error("--play-levels, --input and --record need --headless");
     if (!play.screenshot.empty() && (play.headless || !play.frames))

@@ -204,6 +204,7 @@ int playHeadless(const PlayOptions& options) {
   so.shop = options.shop;
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
+  so.autopilotSteers = !options.idle;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -329,6 +330,7 @@ class WindowGame {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;
       pilot.adsRewards = options.adsRewards;
+      pilot.steer = !options.idle;
       autopilot_ = std::make_unique<game::Autopilot>(pilot);
     }
   }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/prefab.h"
@@ -15,6 +16,7 @@
 #include "game/data/savable.h"
 #include "game/flow/state_transition_systems.h"
 #include "game/level/level_info.h"
+#include "game/level/pan_scripts.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -107,11 +109,32 @@ void GiveMoneyRewardToPlayerSystem::act(std::vector<GameEntity*>& entities) {
   }
 }
 
+float LevelProgressSystem::progress(float startTravel, float remaining) {
+  if (startTravel <= 0) return remaining <= 0 ? 1.0f : 0.0f;
+  return std::clamp(1.0f - remaining / startTravel, 0.0f, 1.0f);
+}
+
+void LevelProgressSystem::execute() {
+  GameEntity* level = contexts_.game.currentGameLevelEntity();
+  if (!level || !level->hasLevelObject()) return;
+  const engine::GameObject* object = level->levelObject().value.get();
+  if (!object) return;
+  const float remaining = remainingTravel(*object);
+  if (object->creationIndex() != levelCreation_) {  // a level loaded or reloaded: it starts empty
+    levelCreation_ = object->creationIndex();
+    startTravel_ = remaining;
+  }
+  const float value = progress(startTravel_, remaining);
+  if (!level->hasLevelProgress() || level->levelProgress().value != value)
+    level->ReplaceLevelProgress(value);
+}
+
 GameLoopGroupSystems::GameLoopGroupSystems(Contexts& contexts) {
   add<GameLoopExecuteSystem>(contexts);
   add<GameStateTransitionGroupSystems>(contexts);
   add<LoadGameLevelSystem>(contexts);
   add<RestartGameLevelSystem>(contexts);
+  add<LevelProgressSystem>(contexts);
 }
 
 }  // namespace game

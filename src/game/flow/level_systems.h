@@ -1,6 +1,8 @@
 #pragma once
 // The level lifecycle: cloning the configured level templates, reloading them, and paying
 // the money reward.
+#include <cstdint>
+
 #include "game/generated/contexts.h"
 
 namespace game {
@@ -47,6 +49,22 @@ class GiveMoneyRewardToPlayerSystem : public ecs::ReactiveSystem<GameEntity> {
 
  private:
   Contexts& contexts_;
+};
+
+// Writes `LevelProgress` (0 at the start, 1 at the finish) from how far the level's world has
+// travelled towards its final stop point; the travel left when the level appeared is the whole.
+class LevelProgressSystem : public ecs::IExecuteSystem {
+ public:
+  explicit LevelProgressSystem(Contexts& contexts) : contexts_(contexts) {}
+  void execute() override;
+
+  // The share of `startTravel` covered with `remaining` left, within [0, 1].
+  static float progress(float startTravel, float remaining);
+
+ private:
+  Contexts& contexts_;
+  uint64_t levelCreation_ = ~uint64_t(0);  // creation index of the level startTravel_ is of
+  float startTravel_ = 0;
 };
 
 class GameLoopGroupSystems : public ecs::Systems {

@@ -56,6 +56,12 @@ void level::declareDefeat(const char* who) {
   appState(who).transitionDefeat(true);
 }
 
+level::DefeatCause level::defeatCause() {
+  for (const FailGame* obstacle : engine::Scene::current().findObjectsOfType<FailGame>(true))
+    if (obstacle->crashed) return DefeatCause::PanCrashed;
+  return ScoreCounter::score <= 0 ? DefeatCause::BallsLost : DefeatCause::FinishMissed;
+}
+
 // --- finish -----------------------------------------------------------------------------
 
 void Finish::OnTriggerEnter(Collider& other) {
@@ -128,6 +134,7 @@ void FailGame::OnTriggerEnter(Collider& other) {
   if (!other.gameObject().getComponent<Pan>()) return;
   if (auto* body = level::required(world, *this, "world").getComponent<engine::RigidBody>())
     body->setKinematic(true);
+  crashed = true;
   if (pan)
     if (auto* body = pan->getComponent<engine::RigidBody>()) body->setKinematic(true);
   isFail = true;

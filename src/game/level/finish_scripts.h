@@ -91,6 +91,7 @@ class FailGame : public engine::Script {
   engine::Handle<engine::GameObject> pan;  // the pan now in play
   bool isFail = false;
   bool trigger = true;
+  bool crashed = false;  // the pan hit this obstacle in this level
 
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;
@@ -107,6 +108,11 @@ namespace level {
 // Loses the level: freezes game time and requests the defeat; `who` names the caller in
 // errors. Does nothing once game time is frozen, so a defeat is requested once.
 void declareDefeat(const char* who);
+
+// Why the level in the current scene is lost: a pan that hit an obstacle outweighs the balls
+// it then spilled; else no balls left, else balls that never reached the finish.
+enum class DefeatCause { BallsLost, PanCrashed, FinishMissed };
+DefeatCause defeatCause();
 }  // namespace level
 
 // Registers the finish, victory and failure scripts (called by registerGameTypes).

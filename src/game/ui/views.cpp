@@ -9,6 +9,7 @@
 #include "engine/runtime.h"
 #include "game/ads/ad_reward_views.h"
 #include "game/core/faults.h"
+#include "game/level/pan_scripts.h"
 #include "game/store/store_views.h"
 
 namespace game {
@@ -17,7 +18,9 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiMainMenuScreen);
   ENGINE_COMPONENT(registry, UiGameScreen);
   ENGINE_COMPONENT(registry, UiVictoryScreen, ENGINE_FIELD(audioSource));
-  ENGINE_COMPONENT(registry, UiDefeatScreen, ENGINE_FIELD(audioSource));
+  ENGINE_COMPONENT(registry, UiDefeatScreen, ENGINE_FIELD(audioSource), ENGINE_FIELD(title),
+                   ENGINE_FIELD(hint));
+  ENGINE_COMPONENT(registry, UiSteeringHint);
   ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                    ENGINE_FIELD(levelMoneyRewardTextField));
@@ -71,9 +74,28 @@ void UiVictoryScreen::OnVictory(StateEntity&) {
   required(audioSource, *this, "audioSource").play();
 }
 
+UiDefeatScreen::Wording UiDefeatScreen::wording(level::DefeatCause cause) {
+  switch (cause) {
+    case level::DefeatCause::PanCrashed:
+      return {"Pan crashed!", "Steer the pan around the obstacles"};
+    case level::DefeatCause::FinishMissed:
+      return {"So close!", "Bring the balls all the way to the finish"};
+    case level::DefeatCause::BallsLost:
+      break;
+  }
+  return {"Out of balls!", "Keep them away from the blocks and zones"};
+}
+
 void UiDefeatScreen::OnDefeat(StateEntity&) {
+  const Wording words = wording(level::defeatCause());
+  if (title) title->setText(words.title);
+  if (hint) hint->setText(words.hint);
   Open();
   required(audioSource, *this, "audioSource").play();
+}
+
+void UiSteeringHint::Update() {
+  if (Main::InputSystem::IsMove) gameObject().setActive(false);
 }
 
 void UiLevelProgressView::OnLevelProgress(GameEntity&, float value) {

@@ -9,6 +9,7 @@
 #include "engine/script.h"
 #include "engine/ui/ui.h"
 #include "game/generated/contexts.h"
+#include "game/level/finish_scripts.h"
 #include "game/ui/view_element.h"
 
 namespace game {
@@ -61,10 +62,25 @@ class UiVictoryScreen : public UIScreen, public IVictoryListener {
   void OnVictory(StateEntity&) override;
 };
 
+// Names the real cause of the defeat in `title` and `hint` (both optional).
 class UiDefeatScreen : public UIScreen, public IDefeatListener {
  public:
   engine::Handle<engine::AudioSource> audioSource;
+  engine::Handle<engine::ui::Text> title;
+  engine::Handle<engine::ui::Text> hint;
   void OnDefeat(StateEntity&) override;
+
+  struct Wording {
+    const char* title;
+    const char* hint;
+  };
+  static Wording wording(level::DefeatCause cause);
+};
+
+// The steering hint on the game screen: hidden for good once the player has dragged the pan.
+class UiSteeringHint : public engine::Script {
+ public:
+  void Update() override;
 };
 
 class UiLevelProgressView : public UIViewElement, public ILevelProgressListener {
