@@ -115,6 +115,15 @@ int ownedSimpleItems(e2e::Game& g) {
   return owned;
 }
 
+TEST(ConsoleCommands, AdsRewardTapsTheStoresAdButtonAndRefusesUnknownRewards) {
+  ConsoleGame g;
+  const int before = g.player().playerMoney().value;
+  g.exec("ads.reward store");
+  g.frames(3);
+  EXPECT_GT(g.player().playerMoney().value, before);  // the placeholder ad pays at once
+  EXPECT_THROW(g.exec("ads.reward jackpot"), std::invalid_argument);
+}
+
 TEST(ConsoleCommands, StoreUnlockBuysARandomSimpleItemAsTheStoresButtonDoes) {
   ConsoleGame g;
   const int before = ownedSimpleItems(g);

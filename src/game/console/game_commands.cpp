@@ -34,6 +34,8 @@ void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry) {
                   "<n>: pays n money to the player as a reward (negative takes it away)");
   CONSOLE_COMMAND(console, GameConsoleCommands, StoreUnlock, "store.unlock",
                   "unlocks a random simple store item for its price, as the store's button does");
+  CONSOLE_COMMAND(console, GameConsoleCommands, AdsReward, "ads.reward",
+                  "<complete|store|premium|revival>: taps that rewarded-ad button");
   CONSOLE_COMMAND(console, GameConsoleCommands, TimeScale, "time.scale",
                   "<x>: game time runs x times as fast (0 stops it)");
   CONSOLE_COMMAND(console, GameConsoleCommands, BallsAdd, "balls.add",
@@ -110,6 +112,20 @@ void GameConsoleCommands::StoreUnlock() {
     throw std::logic_error("store.unlock: the game has not started up yet");
   // A press of the store's random-purchase button.
   contexts().input.createEntity()->isButtonGetSimpleStoreRandomItemByMoney(true);
+}
+
+void GameConsoleCommands::AdsReward(const std::string& reward) {
+  if (!contexts().game.storeSimpleCatalogEntity())
+    throw std::logic_error("ads.reward: the game has not started up yet");
+  if (reward != "complete" && reward != "store" && reward != "premium" && reward != "revival")
+    throw std::invalid_argument(fmt::format(
+        "ads.reward: '{}' is not a reward; use complete, store, premium or revival", reward));
+  // A press of the matching ad button; the ad's own readiness and result rules then apply.
+  InputEntity* press = contexts().input.createEntity();
+  if (reward == "complete") press->isButtonGetXRewardCompleteLevel(true);
+  if (reward == "store") press->isButtonGetMoneyRewardAtStore(true);
+  if (reward == "premium") press->isButtonGetPremiumStoreRandomItemByAds(true);
+  if (reward == "revival") press->isButtonGetRevivalLevelReward(true);
 }
 
 void GameConsoleCommands::TimeScale(float scale) {

@@ -2,6 +2,7 @@
 // The game's console commands, on the console object. Each goes through the requests the
 // game's own systems and buttons use (a level load request, a money reward request, a
 // state transition), never around them, so what a command does is what play would do.
+#include <string>
 #include <vector>
 
 #include "engine/script.h"
@@ -19,6 +20,7 @@ class GameConsoleCommands : public engine::Script {
   void LevelRestart();
   void MoneyAdd(int amount);
   void StoreUnlock();
+  void AdsReward(const std::string& reward);
   void TimeScale(float scale);
   void BallsAdd(int count);
   void PrefsList();
