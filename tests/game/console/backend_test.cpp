@@ -205,7 +205,7 @@ TEST(ConsoleBackendLog, ListingShowsEveryNameSortedWithItsGreyedDescription) {
   backend.RegisterCommand(
       "zeta", &owner, [](auto&) {}, "last");
   backend.RegisterCommand(
-      "alpha", &owner, [](auto&) {}, "first");
+      "aardvark", &owner, [](auto&) {}, "first");
   backend.ExecuteLine("console.list");
   const auto& out = backend.outputHistory();
   ASSERT_GE(out.size(), 2u);
@@ -214,7 +214,7 @@ TEST(ConsoleBackendLog, ListingShowsEveryNameSortedWithItsGreyedDescription) {
   for (const auto& [name, command] : backend.masterDictionary())
     expected += name + " - " + backend.greyColor() + command->description() + "</color>\n";
   EXPECT_EQ(out.back(), expected);
-  EXPECT_EQ(out.back().rfind("alpha - <color=#FFFFFF>first</color>\n", 0), 0u);
+  EXPECT_EQ(out.back().rfind("aardvark - <color=#FFFFFF>first</color>\n", 0), 0u);
   EXPECT_NE(out.back().find("\nconsole.list - <color=#FFFFFF></color>\n"), std::string::npos);
   EXPECT_NE(out.back().find("\nquit - <color=#FFFFFF></color>\n"), std::string::npos);
 }
