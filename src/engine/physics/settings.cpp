@@ -60,6 +60,8 @@ Settings Settings::tuned() {
   s.simdRows = true;
   s.leanSetup = true;
   s.aabbSlack = 0.02f;
+  // 1000 piled balls (the game's ball cap) hold about 2,700 contacts a step.
+  s.reservedContactRows = 4096;
   return s;
 }
 
