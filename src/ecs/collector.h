@@ -26,9 +26,26 @@ class CollectorBase : public GroupObserver {
   bool empty() const { return collected_.empty(); }
   const std::vector<Entity*>& collectedEntities() { return collected_.items(); }
   void clearCollectedEntities();
+  // Clears the collector without releasing the entities of `handedOver`: a subsequence of
+  // the collected entities, in collected order, whose hold has passed to another owner.
+  template <class TEntity>
+  void clearCollectedEntitiesExcept(const std::vector<TEntity*>& handedOver) {
+    size_t next = 0;
+    collected_.drain([&](Entity& entity) {
+      if (next < handedOver.size() && handedOver[next] == &entity) {
+        ++next;
+      } else {
+        entity.release(this);
+      }
+    });
+  }
 
-  void onEntityAdded(GroupBase& group, Entity& entity, int index, IComponent* component) override;
-  void onEntityRemoved(GroupBase& group, Entity& entity, int index, IComponent* component) override;
+  // Only for a caller that adds the collector to a group as a plain observer; the groups
+  // it is made with tell it directly.
+  void onEntityAdded(GroupBase& group, Entity& entity, int index, IComponent* component) final;
+  void onEntityRemoved(GroupBase& group, Entity& entity, int index, IComponent* component) final;
+  void onEntityUpdated(GroupBase& group, Entity& entity, int index, IComponent* previous,
+                       IComponent* current) final {}
 
   std::string toString() const;
 

@@ -85,16 +85,6 @@ IComponent* ContextBase::sharedFlag(int index) {
   return shared.get();
 }
 
-std::unique_ptr<IComponent> ContextBase::createComponent(int index) {
-  auto& pool = pools_.at(index);
-  if (!pool.empty()) {
-    std::unique_ptr<IComponent> component = std::move(pool.back());
-    pool.pop_back();
-    return component;
-  }
-  return componentInfo(index).create();
-}
-
 IComponent* ContextBase::takeFlag(int index) {
   auto& pool = pools_.at(index);
   if (!pool.empty()) {
@@ -107,30 +97,6 @@ IComponent* ContextBase::takeFlag(int index) {
 
 std::unique_ptr<IComponent> ContextBase::createFreshComponent(int index) {
   return componentInfo(index).create();
-}
-
-void ContextBase::recycle(int index, IComponent* component) {
-  if (!component || component == sharedFlags_[index].get()) return;
-  component->releaseOwned();
-  pools_[index].emplace_back(component);
-}
-
-void ContextBase::onComponentAdded(Entity& entity, int index, IComponent* component) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
-}
-
-void ContextBase::onComponentRemoved(Entity& entity, int index, IComponent* component) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
-}
-
-void ContextBase::onComponentReplaced(Entity& entity, int index, IComponent* previous,
-                                      IComponent* current) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) {
-    groups[i]->updateEntity(entity, index, previous, current);
-  }
 }
 
 void ContextBase::onEntityDestroyed(Entity& entity) {

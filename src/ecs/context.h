@@ -47,7 +47,14 @@ class ContextBase {
   // Component pools: removed and replaced components go back here.
   size_t poolSize(int index) const { return pools_.at(index).size(); }
   // From the index's pool, or fresh; the caller owns it.
-  std::unique_ptr<IComponent> createComponent(int index);
+  std::unique_ptr<IComponent> createComponent(int index) {
+    if (static_cast<size_t>(index) < pools_.size() && !pools_[index].empty()) {
+      std::unique_ptr<IComponent> component = std::move(pools_[index].back());
+      pools_[index].pop_back();
+      return component;
+    }
+    return createFreshComponent(index);
+  }
   std::unique_ptr<IComponent> createFreshComponent(int index);  // never from the pool
   IComponent* sharedFlag(int index);                            // owned by the context
   // What a flag is set with: a pooled instance, or the shared one.
@@ -59,12 +66,24 @@ class ContextBase {
 
  private:
   friend class Entity;
-  void onComponentAdded(Entity& entity, int index, IComponent* component);
-  void onComponentRemoved(Entity& entity, int index, IComponent* component);
-  void onComponentReplaced(Entity& entity, int index, IComponent* previous, IComponent* current);
+  // An added or removed component: each group on the index looks again.
+  void onComponentChanged(Entity& entity, int index, IComponent* component) {
+    auto& groups = groupsForIndex_[index];
+    for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
+  }
+  void onComponentReplaced(Entity& entity, int index, IComponent* previous, IComponent* current) {
+    auto& groups = groupsForIndex_[index];
+    for (size_t i = 0; i < groups.size(); ++i) {
+      groups[i]->updateEntity(entity, index, previous, current);
+    }
+  }
   void onEntityDestroyed(Entity& entity);
   void onEntityReleased(Entity& entity);
-  void recycle(int index, IComponent* component);
+  void recycle(int index, IComponent* component) {
+    if (!component || component == sharedFlags_[index].get()) return;
+    component->releaseOwned();
+    pools_[index].emplace_back(component);
+  }
   const ComponentInfo& componentInfo(int index) const;
 
   ContextInfo info_;

@@ -24,12 +24,9 @@ bool Entity::hasAnyComponent(const std::vector<int>& indices) const {
   return std::any_of(indices.begin(), indices.end(), [this](int i) { return hasComponent(i); });
 }
 
-IComponent& Entity::getComponent(int index) const {
-  if (!hasComponent(index)) {
-    throw EcsError("Cannot get component '" + componentName(index) + "' from " + toString() + "!",
-                   "You should check if an entity has the component before getting it.");
-  }
-  return *components_[index];
+void Entity::throwMissing(int index) const {
+  throw EcsError("Cannot get component '" + componentName(index) + "' from " + toString() + "!",
+                 "You should check if an entity has the component before getting it.");
 }
 
 std::vector<IComponent*> Entity::getComponents() const {
@@ -52,17 +49,15 @@ std::unique_ptr<IComponent> Entity::createComponent(int index) {
   return context_->createComponent(index);
 }
 
-void Entity::checkEnabled(const char* action, int index) const {
+void Entity::throwNotEnabled(const char* action, int index) const {
   if (!enabled_) {
     throw EcsError(std::string("Cannot ") + action + " component '" + componentName(index) +
                        "' on " + toString() + "!",
                    "The entity is not enabled: it has been destroyed.");
   }
-  if (index < 0 || index >= totalComponents()) {
-    throw EcsError(std::string("Cannot ") + action + " component index " + std::to_string(index) +
-                   " on " + toString() + ": the context " + context_->name() + " has " +
-                   std::to_string(totalComponents()) + " component indices.");
-  }
+  throw EcsError(std::string("Cannot ") + action + " component index " + std::to_string(index) +
+                 " on " + toString() + ": the context " + context_->name() + " has " +
+                 std::to_string(totalComponents()) + " component indices.");
 }
 
 void Entity::recycle(int index, IComponent* component) {
@@ -72,12 +67,9 @@ void Entity::recycle(int index, IComponent* component) {
 // A component handed over with a request that fails goes back to its pool, so a refused
 // add or replace leaks nothing.
 void Entity::checkEnabled(const char* action, int index, IComponent* component) {
-  try {
-    checkEnabled(action, index);
-  } catch (...) {
-    if (index >= 0 && index < totalComponents()) recycle(index, component);
-    throw;
-  }
+  if (enabled_ && static_cast<size_t>(index) < components_.size()) return;
+  if (index >= 0 && index < totalComponents()) recycle(index, component);
+  throwNotEnabled(action, index);
 }
 
 void Entity::addComponent(int index, std::unique_ptr<IComponent> component) {
@@ -98,7 +90,7 @@ void Entity::add(int index, IComponent* component) {
                    "use entity.ReplaceComponent().");
   }
   components_[index] = component;
-  context_->onComponentAdded(*this, index, component);
+  context_->onComponentChanged(*this, index, component);
 }
 
 void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
@@ -127,7 +119,7 @@ void Entity::removeComponent(int index) {
         "You should check if an entity has the component before removing it.");
   }
   components_[index] = nullptr;
-  context_->onComponentRemoved(*this, index, previous);
+  context_->onComponentChanged(*this, index, previous);
   recycle(index, previous);
 }
 
@@ -145,28 +137,18 @@ void Entity::destroy() {
   context_->onEntityDestroyed(*this);
 }
 
-void Entity::retain(const void* owner) {
-  if (isOwnedBy(owner)) {
-    throw EcsError(
-        "Entity_" + std::to_string(creationIndex_) + " is already retained by this owner!",
-        "An owner may hold an entity only once.");
-  }
-  owners_.push_back(owner);
+void Entity::throwRetainedTwice() const {
+  throw EcsError("Entity_" + std::to_string(creationIndex_) + " is already retained by this owner!",
+                 "An owner may hold an entity only once.");
 }
 
-void Entity::release(const void* owner) {
-  auto it = std::find(owners_.begin(), owners_.end(), owner);
-  if (it == owners_.end()) {
-    throw EcsError("Entity_" + std::to_string(creationIndex_) + " is not retained by this owner!",
-                   "An owner can only release an entity that it holds.");
-  }
-  *it = owners_.back();
-  owners_.pop_back();
-  if (owners_.empty() && !enabled_) context_->onEntityReleased(*this);
+void Entity::throwNotRetained() const {
+  throw EcsError("Entity_" + std::to_string(creationIndex_) + " is not retained by this owner!",
+                 "An owner can only release an entity that it holds.");
 }
 
-bool Entity::isOwnedBy(const void* owner) const {
-  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+void Entity::handBack() {
+  context_->onEntityReleased(*this);
 }
 
 std::string Entity::toString() const {

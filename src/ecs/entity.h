@@ -26,12 +26,15 @@ class Entity {
   int totalComponents() const { return static_cast<int>(components_.size()); }
 
   bool hasComponent(int index) const {
-    return index >= 0 && index < totalComponents() && components_[index] != nullptr;
+    return static_cast<size_t>(index) < components_.size() && components_[index] != nullptr;
   }
   bool hasComponents(const std::vector<int>& indices) const;
   bool hasAnyComponent(const std::vector<int>& indices) const;
 
-  IComponent& getComponent(int index) const;  // throws when absent
+  IComponent& getComponent(int index) const {  // throws when absent
+    if (!hasComponent(index)) throwMissing(index);
+    return *components_[index];
+  }
   template <class T>
   T& get(int index) const {
     return static_cast<T&>(getComponent(index));
@@ -61,9 +64,26 @@ class Entity {
   // owner holds it.
   void destroy();
 
-  void retain(const void* owner);
-  void release(const void* owner);
-  bool isOwnedBy(const void* owner) const;
+  void retain(const void* owner) {
+    if (isOwnedBy(owner)) throwRetainedTwice();
+    owners_.push_back(owner);
+  }
+  void release(const void* owner) {
+    for (auto it = owners_.begin(); it != owners_.end(); ++it) {
+      if (*it != owner) continue;
+      *it = owners_.back();
+      owners_.pop_back();
+      if (owners_.empty() && !enabled_) handBack();
+      return;
+    }
+    throwNotRetained();
+  }
+  bool isOwnedBy(const void* owner) const {
+    for (const void* held : owners_) {
+      if (held == owner) return true;
+    }
+    return false;
+  }
   int retainCount() const { return static_cast<int>(owners_.size()); }
 
   std::string toString() const;
@@ -73,7 +93,32 @@ class Entity {
 
  private:
   friend class ContextBase;
-  void checkEnabled(const char* action, int index) const;
+  friend class ReactiveSystemBase;
+  [[noreturn]] void throwMissing(int index) const;
+  [[noreturn]] void throwRetainedTwice() const;
+  [[noreturn]] void throwNotRetained() const;
+  void handBack();  // to the context, once destroyed and no longer held
+  // `owner` takes over the hold of `from`; false (and nothing changes) when `owner`
+  // already holds the entity.
+  bool passOwnership(const void* from, const void* owner) {
+    const void** fromSlot = nullptr;
+    for (const void*& held : owners_) {
+      if (held == owner) return false;
+      if (held == from) fromSlot = &held;
+    }
+    if (fromSlot) {
+      *fromSlot = owner;
+    } else {
+      owners_.push_back(owner);
+    }
+    return true;
+  }
+  void checkEnabled(const char* action, int index) const {
+    if (!enabled_ || static_cast<size_t>(index) >= components_.size()) {
+      throwNotEnabled(action, index);
+    }
+  }
+  [[noreturn]] void throwNotEnabled(const char* action, int index) const;
   void checkEnabled(const char* action, int index, IComponent* component);
   void add(int index, IComponent* component);
   void setSlot(int index, IComponent* component);

@@ -49,8 +49,17 @@ class EntitySet {
   }
 
   void clear() {
+    drain([](Entity&) {});
+  }
+
+  // Empties the set, visiting each member in insertion order as it leaves. The visit must
+  // not insert into this set.
+  template <class Visit>
+  void drain(Visit&& visit) {
     for (Entity* entity : items_) {
-      if (entity) slots_[entity->id()] = -1;
+      if (!entity) continue;
+      slots_[entity->id()] = -1;
+      visit(*entity);
     }
     items_.clear();
     count_ = 0;
