@@ -1,5 +1,7 @@
 #include "ecs/context.h"
 
+#include <algorithm>
+
 #include "ecs/errors.h"
 
 namespace ecs {
@@ -22,11 +24,17 @@ ContextBase::~ContextBase() {
   // nothing at this point, so the components can simply be freed.
   for (auto& entity : allEntities_) {
     for (int i = 0; i < totalComponents(); ++i) {
-      IComponent* component = entity->components_[i];
+      IComponent* component = entity->slot(i);
       if (component && component != sharedFlags_[i].get()) delete component;
-      entity->components_[i] = nullptr;
+      entity->slot(i) = nullptr;
     }
   }
+}
+
+void ContextBase::freeEntity(Entity* entity) {
+  char* memory = reinterpret_cast<char*>(entity) - entity->componentCount_ * sizeof(IComponent*);
+  entity->~Entity();
+  ::operator delete(memory);
 }
 
 const ComponentInfo& ContextBase::componentInfo(int index) const {
@@ -43,12 +51,21 @@ Entity* ContextBase::createEntityBase() {
     entity = reusable_.back();
     reusable_.pop_back();
   } else {
-    auto made = makeEntity();
-    entity = made.get();
+    size_t slotCount = info_.componentTypes.size();
+    size_t slotBytes = slotCount * sizeof(IComponent*);
+    char* memory = static_cast<char*>(::operator new(slotBytes + entitySize()));
+    std::fill_n(reinterpret_cast<IComponent**>(memory), slotCount, nullptr);
+    try {
+      entity = constructEntity(memory + slotBytes);
+    } catch (...) {
+      ::operator delete(memory);
+      throw;
+    }
+    entity->componentCount_ = static_cast<uint32_t>(slotCount);
+    std::unique_ptr<Entity, EntityDeleter> owned(entity);
     entity->context_ = this;
     entity->id_ = static_cast<uint32_t>(allEntities_.size());
-    entity->components_.assign(info_.componentTypes.size(), nullptr);
-    allEntities_.push_back(std::move(made));
+    allEntities_.push_back(std::move(owned));
   }
   entity->creationIndex_ = nextCreationIndex_++;
   entity->enabled_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +62,10 @@ class ContextBase {
   IComponent* takeFlag(int index);
 
  protected:
-  virtual std::unique_ptr<Entity> makeEntity() = 0;
+  // The entity class's size, and its construction in memory of that size: the context
+  // allocates each entity together with its component slots.
+  virtual size_t entitySize() const = 0;
+  virtual Entity* constructEntity(void* memory) = 0;
   virtual std::unique_ptr<GroupBase> makeGroup(const Matcher& matcher) = 0;
 
  private:
@@ -85,12 +89,16 @@ class ContextBase {
     pools_[index].emplace_back(component);
   }
   const ComponentInfo& componentInfo(int index) const;
+  struct EntityDeleter {
+    void operator()(Entity* entity) const { freeEntity(entity); }
+  };
+  static void freeEntity(Entity* entity);
 
   ContextInfo info_;
   int nextCreationIndex_;
-  std::vector<std::unique_ptr<Entity>> allEntities_;  // by Entity::id
-  EntitySet entities_;                                // enabled ones
-  EntitySet retained_;                                // destroyed but still owned
+  std::vector<std::unique_ptr<Entity, EntityDeleter>> allEntities_;  // by Entity::id
+  EntitySet entities_;                                               // enabled ones
+  EntitySet retained_;                                               // destroyed but still owned
   std::vector<Entity*> reusable_;
   std::vector<std::vector<std::unique_ptr<IComponent>>> pools_;
   std::vector<std::unique_ptr<IComponent>> sharedFlags_;
@@ -126,7 +134,11 @@ class Context : public ContextBase {
   }
 
  protected:
-  std::unique_ptr<Entity> makeEntity() override { return std::unique_ptr<Entity>(new TEntity()); }
+  size_t entitySize() const override {
+    static_assert(alignof(TEntity) <= alignof(IComponent*), "slots and entity share one block");
+    return sizeof(TEntity);
+  }
+  Entity* constructEntity(void* memory) override { return new (memory) TEntity(); }
   std::unique_ptr<GroupBase> makeGroup(const Matcher& matcher) override {
     return std::make_unique<Group<TEntity>>(matcher);
   }

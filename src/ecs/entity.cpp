@@ -31,8 +31,8 @@ void Entity::throwMissing(int index) const {
 
 std::vector<IComponent*> Entity::getComponents() const {
   std::vector<IComponent*> out;
-  for (IComponent* component : components_) {
-    if (component) out.push_back(component);
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (slot(i)) out.push_back(slot(i));
   }
   return out;
 }
@@ -40,7 +40,7 @@ std::vector<IComponent*> Entity::getComponents() const {
 std::vector<int> Entity::getComponentIndices() const {
   std::vector<int> out;
   for (int i = 0; i < totalComponents(); ++i) {
-    if (components_[i]) out.push_back(i);
+    if (slot(i)) out.push_back(i);
   }
   return out;
 }
@@ -60,14 +60,11 @@ void Entity::throwNotEnabled(const char* action, int index) const {
                  std::to_string(totalComponents()) + " component indices.");
 }
 
-void Entity::recycle(int index, IComponent* component) {
+inline void Entity::recycle(int index, IComponent* component) {
   context_->recycle(index, component);
 }
 
-// A component handed over with a request that fails goes back to its pool, so a refused
-// add or replace leaks nothing.
-void Entity::checkEnabled(const char* action, int index, IComponent* component) {
-  if (enabled_ && static_cast<size_t>(index) < components_.size()) return;
+void Entity::refuse(const char* action, int index, IComponent* component) {
   if (index >= 0 && index < totalComponents()) recycle(index, component);
   throwNotEnabled(action, index);
 }
@@ -83,20 +80,20 @@ void Entity::addFlag(int index) {
 
 void Entity::add(int index, IComponent* component) {
   checkEnabled("add", index, component);
-  if (components_[index]) {
+  if (slot(index)) {
     recycle(index, component);
     throw EcsError("Cannot add component '" + componentName(index) + "' to " + toString() + "!",
                    "You should check if an entity already has the component before adding it or "
                    "use entity.ReplaceComponent().");
   }
-  components_[index] = component;
+  slot(index) = component;
   context_->onComponentChanged(*this, index, component);
 }
 
 void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
   IComponent* component = owned.release();
   checkEnabled("replace", index, component);
-  IComponent* previous = components_[index];
+  IComponent* previous = slot(index);
   if (!previous) {
     if (component) add(index, component);
     return;
@@ -105,27 +102,27 @@ void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
     removeComponent(index);
     return;
   }
-  components_[index] = component;
+  slot(index) = component;
   context_->onComponentReplaced(*this, index, previous, component);
   if (previous != component) recycle(index, previous);
 }
 
 void Entity::removeComponent(int index) {
   checkEnabled("remove", index);
-  IComponent* previous = components_[index];
+  IComponent* previous = slot(index);
   if (!previous) {
     throw EcsError(
         "Cannot remove component '" + componentName(index) + "' from " + toString() + "!",
         "You should check if an entity has the component before removing it.");
   }
-  components_[index] = nullptr;
+  slot(index) = nullptr;
   context_->onComponentChanged(*this, index, previous);
   recycle(index, previous);
 }
 
 void Entity::removeAllComponents() {
   for (int i = 0; i < totalComponents(); ++i) {
-    if (components_[i]) removeComponent(i);
+    if (slot(i)) removeComponent(i);
   }
 }
 
@@ -155,7 +152,7 @@ std::string Entity::toString() const {
   std::string out = "Entity_" + std::to_string(creationIndex_) + "(";
   bool first = true;
   for (int i = 0; i < totalComponents(); ++i) {
-    if (!components_[i]) continue;
+    if (!slot(i)) continue;
     if (!first) out += ", ";
     out += componentName(i);
     first = false;

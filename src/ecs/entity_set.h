@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -49,20 +50,25 @@ class EntitySet {
   }
 
   void clear() {
-    drain([](Entity&) {});
-  }
-
-  // Empties the set, visiting each member in insertion order as it leaves. The visit must
-  // not insert into this set.
-  template <class Visit>
-  void drain(Visit&& visit) {
-    for (Entity* entity : items_) {
-      if (!entity) continue;
-      slots_[entity->id()] = -1;
-      visit(*entity);
+    if (count_ * 4 >= slots_.size()) {
+      std::fill(slots_.begin(), slots_.end(), -1);  // dense: cheaper than one per member
+    } else {
+      for (Entity* entity : items_) {
+        if (entity) slots_[entity->id()] = -1;
+      }
     }
     items_.clear();
     count_ = 0;
+  }
+
+  // Visits each member in insertion order, then empties the set. The visit must not
+  // change this set.
+  template <class Visit>
+  void drain(Visit&& visit) {
+    for (Entity* entity : items_) {
+      if (entity) visit(*entity);
+    }
+    clear();
   }
 
  private:

@@ -43,6 +43,24 @@ class GroupBase {
     const auto& items = members_.items();
     buffer.assign(items.begin(), items.end());
   }
+  // A copy of the members to walk. It borrows one buffer kept by the group, so walking
+  // makes no allocation; a walk inside a walk of the same group gets a buffer of its own.
+  struct Snapshot {
+    explicit Snapshot(GroupBase& group) : owner(group), entities(std::move(group.spareSnapshot_)) {
+      const auto& items = group.members_.items();
+      entities.assign(items.begin(), items.end());
+    }
+    ~Snapshot() {
+      if (entities.capacity() > owner.spareSnapshot_.capacity()) {
+        owner.spareSnapshot_ = std::move(entities);
+      }
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    GroupBase& owner;
+    std::vector<Entity*> entities;
+  };
+
   // None for an empty group; an error naming the group and its entities for more than one.
   Entity* getSingleEntityBase();
 
@@ -122,6 +140,7 @@ class GroupBase {
   EntitySet members_;
   std::vector<Observer> observers_;
   std::vector<std::unique_ptr<GroupObserver>> ownedObservers_;
+  std::vector<Entity*> spareSnapshot_;
 };
 
 template <class TEntity>
@@ -141,7 +160,8 @@ class Group : public GroupBase {
   // Walks a snapshot, so the body may change the group.
   template <class F>
   void forEach(F&& body) {
-    for (Entity* entity : getEntityList()) body(*static_cast<TEntity*>(entity));
+    Snapshot snapshot(*this);
+    for (Entity* entity : snapshot.entities) body(*static_cast<TEntity*>(entity));
   }
 };
 

@@ -74,22 +74,12 @@ class ReactiveSystemBase : public IExecuteSystem {
   CollectorBase& collector() { return *collector_; }
 
  protected:
-  // The collector's hold on each kept entity passes to this system, and the collector is
-  // cleared. When this system already holds one of them, nothing changes and it throws.
-  template <class TEntity>
-  void holdAndClear(std::vector<TEntity*>& kept) {
-    for (size_t k = 0; k < kept.size(); ++k) {
-      if (kept[k]->passOwnership(collector_.get(), this)) continue;
-      for (size_t undo = 0; undo < k; ++undo) kept[undo]->passOwnership(this, collector_.get());
-      kept[k]->throwRetainedTwice();
-    }
-    collector_->clearCollectedEntitiesExcept(kept);
-  }
   template <class TEntity>
   void releaseAll(std::vector<TEntity*>& kept) {
     for (TEntity* entity : kept) entity->release(this);
     kept.clear();
   }
+  const void* owner() const { return this; }
 
  private:
   std::unique_ptr<CollectorBase> collector_;
@@ -110,10 +100,7 @@ class ReactiveSystem : public ReactiveSystemBase {
     // A run started from inside the action finds no spare list and makes its own.
     std::vector<TEntity*> kept = std::move(spare_);
     kept.clear();
-    for (Entity* entity : source.collectedEntities()) {
-      if (filter(static_cast<TEntity&>(*entity))) kept.push_back(static_cast<TEntity*>(entity));
-    }
-    holdAndClear(kept);
+    source.handOver(kept, owner(), [this](TEntity& entity) { return filter(entity); });
     struct ReleaseGuard {
       ReactiveSystem* self;
       std::vector<TEntity*>& kept;
