@@ -44,6 +44,11 @@ JsonType parseJson(std::string_view text, int maxDepth = kMaxJsonDepth) {
     std::string_view what = error.what();
     auto at = what.find("parse error");
     throw JsonSyntaxError(shortened(at == std::string_view::npos ? what : what.substr(at), 200));
+  } catch (const typename JsonType::out_of_range& error) {
+    // A number too large for any type ("number overflow parsing '1e99999'") is bad input too.
+    std::string_view what = error.what();
+    auto at = what.find("number");
+    throw JsonSyntaxError(shortened(at == std::string_view::npos ? what : what.substr(at), 200));
   }
 }
 
