@@ -54,10 +54,19 @@ WindowBackend::WindowBackend(const BackendOptions& options)
 }
 
 WindowBackend::~WindowBackend() {
-  if (attached_) {
-    if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
-    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
-  }
+  detach();
+}
+
+void WindowBackend::detach() {
+  if (!attached_) return;
+  if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
+  if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
+  attached_ = nullptr;
+}
+
+void WindowBackend::leaveToProcessExit() {
+  if (audio_) audio_->abandon();
+  detach();
 }
 
 void WindowBackend::drawGui() {
@@ -181,6 +190,7 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
 
 bool WindowBackend::frame(Runtime& runtime, float dt) {
   if (attached_ != &runtime) attach(runtime);
+  if (audio_) audio_->poll();
   bool running = pumpEvents(runtime);
   drewThisFrame_ = false;
   runtime.frame(dt);

@@ -54,6 +54,11 @@ class WindowBackend {
   static int run(Runtime& runtime, int frames, const std::string& screenshotPath,
                  const BackendOptions& options = {});
 
+  // For a process about to exit: detaches from the runtime and stops the sound, and leaves
+  // the window, its GL context and SDL to the exit, whose teardown costs tens of
+  // milliseconds. Call it on a backend that is then never destroyed (released from its owner).
+  void leaveToProcessExit();
+
   Window& window() { return *window_; }
   // The immediate GUI the runtime's drawers get; null when the window has no ImGui.
   ImGuiGui* gui() { return gui_.get(); }
@@ -61,6 +66,7 @@ class WindowBackend {
 
  private:
   void updateScreenSize();
+  void detach();
   void drawGui();
   std::unique_ptr<Window> window_;
   std::unique_ptr<ImGuiGui> gui_;

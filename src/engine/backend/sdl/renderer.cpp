@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/log.h"
+#include "engine/startup_trace.h"
 
 namespace engine::sdl {
 
@@ -219,6 +220,7 @@ Renderer::Renderer(std::string iconDir)
     : iconDir_(std::move(iconDir)), font_(std::make_unique<Font>()) {
   auto& g = gl();
   if (!g.loaded()) throw std::runtime_error("renderer: no GL context is loaded");
+  startup::mark("font atlas ready");
   meshProgram_ = link(kMeshVertex, kMeshFragment, "mesh");
   uViewProj_ = g.glGetUniformLocation(meshProgram_, "uViewProj");
   uLightDir_ = g.glGetUniformLocation(meshProgram_, "uLightDir");
@@ -237,6 +239,7 @@ Renderer::Renderer(std::string iconDir)
   uSpriteMvp_ = g.glGetUniformLocation(spriteProgram_, "uMvp");
   uSpriteMode_ = g.glGetUniformLocation(spriteProgram_, "uMode");
   uSpriteTexture_ = g.glGetUniformLocation(spriteProgram_, "uTexture");
+  startup::mark("shaders built");
 
   g.glGenBuffers(1, &instanceBuffer_);
   for (int i = 0; i < render::kMeshShapeCount; ++i) {

@@ -60,6 +60,9 @@ class Window {
   // Whether the last frame's GUI overlay drew anything.
   bool guiVisible() const;
   void present();
+  // Waits until the console's font atlas, built on a worker at start-up, is ready; call it
+  // before anything reads the ImGui fonts outside a window's frame.
+  static void waitForGuiFonts();
   // Makes this window's context current (several windows may be open, as in tests).
   void makeCurrent() const;
 
