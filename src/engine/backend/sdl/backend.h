@@ -20,8 +20,9 @@ namespace engine::sdl {
 struct BackendOptions {
   WindowOptions window;
   bool audio = true;
-  // Keep the last picture on screen while nothing visible changes (an idle menu then costs
-  // almost nothing). Fixed-frame and screenshot runs draw every frame.
+  // Keep the last picture on screen while nothing visible changes, and draw again only the
+  // part of it that changed (an idle menu with a bouncing ball then costs little). Fixed-frame
+  // and screenshot runs draw every frame whole.
   bool skipUnchangedFrames = true;
 };
 
@@ -75,6 +76,7 @@ class WindowBackend {
   Runtime* attached_ = nullptr;
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
+  bool hasDrawn_ = false;  // lastDrawn_ is on screen, at the window's present size
   bool skipUnchanged_ = true;
   bool presentPending_ = false;
   int redrawFrames_ = 0;        // frames still drawn in full after input or a window change

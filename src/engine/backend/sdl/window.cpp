@@ -143,6 +143,14 @@ Window::~Window() {
   quitVideo();
 }
 
+bool Window::swapKeepsBackBuffer() const {
+  makeCurrent();
+  const auto* renderer = reinterpret_cast<const char*>(gl().glGetString(GL_RENDERER));
+  std::string name = renderer ? renderer : "";
+  return std::string(videoDriver()) == "x11" &&
+         (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos);
+}
+
 void Window::waitForGuiFonts() {
   if (guiFontBuilder.joinable()) guiFontBuilder.join();
 }
@@ -255,9 +263,9 @@ void Window::trackGuiPointer(const SDL_Event& e) {
   }
 }
 
-void Window::draw(const render::DrawList& list) {
+void Window::draw(const render::DrawList& list, const render::Damage& damage) {
   makeCurrent();
-  renderer_->render(list, drawableWidth(), drawableHeight());
+  renderer_->render(list, drawableWidth(), drawableHeight(), damage);
   if (!imgui_) return;
   waitForGuiFonts();
   {
