@@ -108,6 +108,10 @@ void WindowBackend::draw(const render::DrawList& list) {
     damage = render::damageBetween(list, lastDrawn_, window_->drawableWidth(),
                                    window_->drawableHeight());
   if (!mustDraw && damage.none()) return;
+  // Small changes with nobody touching the game (a ball bouncing on the idle menu) show at
+  // half the display's rate: a software rasteriser then spends half as much on them.
+  idleHalfRate_ = !mustDraw && !damage.whole && !idleHalfRate_;
+  if (idleHalfRate_) return;
   window_->draw(list, damage);
   presentPending_ = true;
   hasDrawn_ = true;

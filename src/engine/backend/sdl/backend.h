@@ -21,7 +21,8 @@ struct BackendOptions {
   WindowOptions window;
   bool audio = true;
   // Keep the last picture on screen while nothing visible changes, and draw again only the
-  // part of it that changed (an idle menu with a bouncing ball then costs little). Fixed-frame
+  // part of it that changed (an idle menu with a bouncing ball then costs little); such small
+  // changes show at half the display's rate while no input came for a second. Fixed-frame
   // and screenshot runs draw every frame whole.
   bool skipUnchangedFrames = true;
 };
@@ -77,6 +78,7 @@ class WindowBackend {
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
   bool hasDrawn_ = false;  // lastDrawn_ is on screen, at the window's present size
+  bool idleHalfRate_ = false;  // the last small change was drawn: the next one waits a frame
   bool skipUnchanged_ = true;
   bool presentPending_ = false;
   int redrawFrames_ = 0;        // frames still drawn in full after input or a window change
