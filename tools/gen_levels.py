@@ -18,14 +18,15 @@ def P(prefab, name, pos, **kw):
 # finish's bowl and scales, where the balls end. Each view: the point it looks at, its
 # pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
 # point shows (fractions of the width from the left and of the height from the bottom).
-PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42))
+PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42),
+                 near=7)
 FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
 # The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
 # where the push-in ends (the clip's direction matches the view's pitch and yaw).
 with open(os.path.join(ASSETS, "prefabs/animations/final_dolly.json")) as clip:
     DOLLY_END = json.load(clip)["tracks"][0]["keys"][-1]["value"]
 
-def view(look, pitch, yaw, fov, distance, screen, aspect=720 / 1280):
+def view(look, pitch, yaw, fov, distance, screen, near=0.3, aspect=720 / 1280):
     """The camera position (rig space) and rotation of a view."""
     p, w = math.radians(pitch), math.radians(yaw)
     forward = (math.sin(w) * math.cos(p), -math.sin(p), math.cos(w) * math.cos(p))
@@ -42,7 +43,9 @@ def camera_overrides(finish_y, pipe):
     final = dict(FINAL_VIEW, look=(FINAL_VIEW["look"][0], finish_y + FINAL_VIEW["look"][1]))
     final_camera = view(**final)
     final_camera["position"] = [round(p - d, 2) for p, d in zip(final_camera["position"], DOLLY_END)]
-    lens = lambda v: {"fieldOfView": v["fov"]}
+    # Pieces the world has carried past the pan sweep by close to the play camera: its near
+    # plane (7 units, the pan's nearest corner is 11 away) leaves them out.
+    lens = lambda v: {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
     return {"Main/GameObject": play, "Main/Camera": lens(PLAY_VIEW), "Input/GameObject": play,
             "Input/Camera": lens(PLAY_VIEW),
             "Main/FollowPan": {"pan": "Pan", "secondPan": "SecondPan" if pipe else None},
