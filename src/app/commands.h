@@ -58,6 +58,14 @@ void parseRange(const std::string& flag, const std::string& text, uint32_t& firs
 // a level from the third on is won by the idle player.
 int validateLevels(const ValidateOptions& options);
 
+struct BenchOptions {
+  int balls = 1000;
+  int frames = 300;
+};
+// Times `frames` game frames with `balls` balls piled on a tray (game/autopilot/ball_pile.h)
+// and prints their median, 99th percentile and mean on one line.
+int benchFrame(const BenchOptions& options);
+
 // Whether a window could be shown here (a display server is named in the environment).
 bool haveDisplay();
 bool haveWindowBackend();

@@ -20,15 +20,14 @@ game::ConsoleBackend& consoleBackend() {
 }
 }  // namespace
 
-ConsoleExec::ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog)
+ConsoleExec::ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog,
+                         bool echo)
     : lines_(std::move(lines)),
       frame_(frame),
-      terminalShowsLog_(terminalShowsLog),
+      terminalShowsLog_(terminalShowsLog || lines_.empty()),
       ansi_(isatty(fileno(stdout)) == 1 && std::getenv("NO_COLOR") == nullptr) {
-  if (lines_.empty()) {
-    done_ = true;
-    return;
-  }
+  done_ = lines_.empty();
+  if (done_ && !echo) return;
   game::ConsoleBackend& backend = consoleBackend();
   subscription_ = backend.OnWriteLine += [this, &backend](const std::string& line) {
     if (terminalShowsLog_ && backend.writingLogLine()) return;

@@ -1,7 +1,8 @@
 #pragma once
 // Lines given with --exec, run through the game's console once start-up has finished (or
 // at --exec-at FRAME), and every line the console writes printed on stdout: colour tags as
-// ANSI colours on a terminal, stripped otherwise.
+// ANSI colours on a terminal, stripped otherwise. In the browser the console's own lines are
+// printed also without --exec lines, so that the page's console shows them.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@ class ConsoleExec {
   static constexpr int64_t kDefaultFrame = 2;
 
   // Call once the game scene is loaded. `terminalShowsLog`: the game's log is printed
-  // already, so the console's copies of log lines are not printed twice.
-  ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog);
+  // already, so the console's copies of log lines are not printed twice. `echo`: print
+  // the console's lines even with no `lines` (its copies of log lines then never).
+  ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog,
+              bool echo = false);
   ~ConsoleExec();
   ConsoleExec(const ConsoleExec&) = delete;
   ConsoleExec& operator=(const ConsoleExec&) = delete;

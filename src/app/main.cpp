@@ -118,6 +118,15 @@ int main(int argc, char** argv) {
       ->check(positive);
   validateCommand->add_flag("--verbose", validate.verbose, "Show the game's log");
 
+  app::BenchOptions bench;
+  auto* benchCommand = cli.add_subcommand(
+      "bench-frame",
+      "Time game frames with a pile of balls on a tray (level 1, the play time scale) and "
+      "print their median and 99th percentile");
+  benchCommand->add_option("--balls", bench.balls, "Balls in the pile (default 1000)")
+      ->check(positive);
+  benchCommand->add_option("--frames", bench.frames, "Frames timed (default 300)")->check(positive);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -134,6 +143,7 @@ int main(int argc, char** argv) {
         app::parseRange("--levels", levelRange, validate.firstLevel, validate.lastLevel);
       return app::validateLevels(validate);
     }
+    if (*benchCommand) return app::benchFrame(bench);
     if (*framesOption) play.frames = frames;
     play.adsFail = ads == "fail";
     if (play.adsRewards && !play.autopilot)

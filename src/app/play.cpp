@@ -35,6 +35,8 @@
 #endif
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include "game/console/console.h"
 #endif
 
 namespace app {
@@ -325,7 +327,16 @@ class WindowGame {
     game::installGameModules(runtime_);
     backend_.attach(runtime_);
     runtime_.loadScene(0);
+#ifdef __EMSCRIPTEN__
+    // The page's console shows what the developer console writes, and the page can see
+    // whether the console is open (the browser test opens it with its key).
+    exec_ =
+        std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, !options.quiet, true);
+    game::Console::OnStateChanged() +=
+        [](bool open) { EM_ASM({ window.panrollConsoleOpen = !!$0; }, open); };
+#else
     exec_ = std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, !options.quiet);
+#endif
     if (options.autopilot) {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;

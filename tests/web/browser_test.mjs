@@ -1,69 +1,21 @@
 // The browser test: serves build/web/ on localhost, opens it in Debian's Chromium as a phone
 // with touch, plays level 1 to victory (the test taps and drags like a finger; the autopilot,
-// asked for in the URL, steers), continues, reloads, and checks that the saved level came back. Any error in the
-// page's console fails it. Writes docs/web-victory.png.
-import { chromium } from 'playwright-core';
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { execSync } from 'node:child_process';
+// asked for in the URL, steers), continues, reloads, checks that the saved level came back,
+// and opens the developer console with its key. Any error in the page's console fails it.
+// Writes docs/web-victory.png.
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { launchChromium, root, serveSite, watchConsole } from './site.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const site = path.join(root, 'build/web');
 const shot = process.env.PANROLL_WEB_SHOT || path.join(root, 'docs/web-victory.png');
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream' };
-
-function findChromium() {
-  if (process.env.PANROLL_CHROMIUM) return process.env.PANROLL_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
-    try { return execSync(`command -v ${name}`, { encoding: 'utf8' }).trim(); } catch {}
-  }
-  throw new Error('no chromium on PATH (set PANROLL_CHROMIUM)');
-}
-
-const server = createServer(async (req, res) => {
-  let file = path.join(site, decodeURIComponent(new URL(req.url, 'http://x').pathname));
-  if (!file.startsWith(site)) { res.writeHead(403).end(); return; }
-  if (file.endsWith('/')) file = path.join(file, 'index.html');
-  try {
-    const body = await readFile(file);
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    res.end(body);
-  } catch { res.writeHead(404).end(); }
-});
-await new Promise((r) => server.listen(0, '127.0.0.1', r));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const errors = [];
-const lines = [];
-const browser = await chromium.launch({
-  executablePath: findChromium(),
-  args: ['--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--enable-unsafe-swiftshader',
-         '--use-angle=swiftshader', '--ignore-gpu-blocklist'],
-});
+const { base, close } = await serveSite();
+const browser = await launchChromium();
 let failed = false;
 try {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
-  page.on('console', (m) => {
-    lines.push(m.text());
-    if (m.type() === 'error') errors.push(m.text());
-  });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  const waitForLine = (re, ms) => new Promise((resolve, reject) => {
-    const start = lines.length;
-    const timer = setInterval(() => {
-      const hit = lines.slice(start - 0).find((l) => re.test(l)) || lines.find((l) => re.test(l));
-      if (hit) { clearInterval(timer); resolve(hit); }
-      if (errors.length) { clearInterval(timer); reject(new Error('console error: ' + errors[0])); }
-    }, 100);
-    setTimeout(() => { clearInterval(timer); reject(new Error(`timed out waiting for ${re}`)); }, ms);
-  });
+  const { lines, errors, waitForLine } = watchConsole(page);
   // Canvas units (720x1280, matched half by width and half by height) to CSS pixels.
   const vw = 390, vh = 844, unit = Math.sqrt((vw / 720) * (vh / 1280));
   const fromBottom = (y) => vh - y * unit;
@@ -101,14 +53,28 @@ try {
   const level = await waitForLine(/Player level = \d+/, 60000);
   const saved = Number(/Player level = (\d+)/.exec(level)[1]);
   if (saved < 1) throw new Error(`after the reload the saved level is ${saved}, not 1`);
+
+  // The developer console, where there is a keyboard: its key opens it, a command runs in
+  // it, and the key closes it again.
+  const consoleIs = (open) => page.waitForFunction((o) => window.panrollConsoleOpen === o, open,
+                                                   { timeout: 10000 });
+  await page.keyboard.press('Backquote');
+  await consoleIs(true);
+  await page.waitForTimeout(500);  // the panel slides down
+  await page.keyboard.type('prefs.list');
+  await page.keyboard.press('Enter');
+  await waitForLine(/\d+ keys in the preference store/, 10000);
+  await page.keyboard.press('Backquote');
+  await consoleIs(false);
   if (errors.length) throw new Error('console error: ' + errors[0]);
-  console.log(`ok: level 1 won, saved level ${saved} after the reload; screenshot ${shot}`);
+  console.log(`ok: level 1 won, saved level ${saved} after the reload, the console opened ` +
+              `and ran prefs.list; screenshot ${shot}`);
 } catch (e) {
   failed = true;
   console.error('browser test failed:', e.message);
   console.error(lines.slice(-15).join('\n'));
 } finally {
   await browser.close();
-  server.close();
+  close();
 }
 process.exit(failed ? 1 : 0);
