@@ -10,12 +10,15 @@ const shot = process.env.PANROLL_WEB_SHOT || path.join(root, 'docs/web-victory.p
 const { base, close } = await serveSite();
 const browser = await launchChromium();
 let failed = false;
+let lines = [];
 try {
   const context = await browser.newContext({
     viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true,
   });
   const page = await context.newPage();
-  const { lines, errors, waitForLine } = watchConsole(page);
+  const watched = watchConsole(page);
+  const { errors, waitForLine } = watched;
+  lines = watched.lines;
   // Canvas units (720x1280, matched half by width and half by height) to CSS pixels.
   const vw = 390, vh = 844, unit = Math.sqrt((vw / 720) * (vh / 1280));
   const fromBottom = (y) => vh - y * unit;
@@ -54,18 +57,29 @@ try {
   const saved = Number(/Player level = (\d+)/.exec(level)[1]);
   if (saved < 1) throw new Error(`after the reload the saved level is ${saved}, not 1`);
 
-  // The developer console, where there is a keyboard: its key opens it, a command runs in
-  // it, and the key closes it again.
+  // The developer console, where there is a keyboard: its key opens it, a command typed
+  // in it runs, and the key closes it again. A software-rendered page runs at a few frames
+  // a second, so a command that shows nothing is typed once more in a reopened console
+  // (opening it empties its input line).
   const consoleIs = (open) => page.waitForFunction((o) => window.panrollConsoleOpen === o, open,
                                                    { timeout: 10000 });
-  await page.keyboard.press('Backquote');
-  await consoleIs(true);
-  await page.waitForTimeout(500);  // the panel slides down
-  await page.keyboard.type('prefs.list');
-  await page.keyboard.press('Enter');
-  await waitForLine(/\d+ keys in the preference store/, 10000);
-  await page.keyboard.press('Backquote');
-  await consoleIs(false);
+  for (let attempt = 1; ; ++attempt) {
+    await page.keyboard.press('Backquote');
+    await consoleIs(true);
+    await page.waitForTimeout(800);  // the panel slides down and its input line takes focus
+    await page.keyboard.type('prefs.list', { delay: 30 });
+    await page.keyboard.press('Enter', { delay: 50 });
+    try {
+      await waitForLine(/\d+ keys in the preference store/, 8000);
+      break;
+    } catch (e) {
+      if (errors.length || attempt === 3) throw new Error(`the console ran no prefs.list: ${e.message}`);
+      console.log(`console attempt ${attempt}: prefs.list showed nothing; once more`);
+    } finally {
+      await page.keyboard.press('Backquote');
+      await consoleIs(false);
+    }
+  }
   if (errors.length) throw new Error('console error: ' + errors[0]);
   console.log(`ok: level 1 won, saved level ${saved} after the reload, the console opened ` +
               `and ran prefs.list; screenshot ${shot}`);
