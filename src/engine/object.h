@@ -39,6 +39,11 @@ class GameObject final : public Object {
 
   // Increases with every object made in the scene; orders scripts and the state hash.
   uint64_t creationIndex() const { return creationIndex_; }
+  // Purely visual (built from a node marked "presentation", or below such an object): the
+  // state hash leaves it out, and it is numbered apart from the game's objects (from
+  // kPresentationIndexBase), so making one never shifts the creation order of the others.
+  bool presentation() const { return presentation_; }
+  static constexpr uint64_t kPresentationIndexBase = uint64_t(1) << 62;
   // Destruction was requested and happens at the end of this frame.
   bool destroyRequested() const { return destroyRequested_; }
   // Slash-separated names from the root, "Level/Gate/Label".
@@ -135,6 +140,7 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = true;
   bool building_ = false;  // being instantiated: hooks wait until the tree is complete
   bool destroyRequested_ = false;
+  bool presentation_ = false;
   bool doomed_ = false;  // destruction hooks ran; deleted before the frame ends
 };
 

@@ -55,14 +55,15 @@ class Parser {
       name = j["name"].get<std::string>();
     }
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
-    static const std::set<std::string> keys{"name",     "active",   "layer",      "position",
-                                            "rotation", "scale",    "components", "children",
-                                            "prefab",   "overrides"};
+    static const std::set<std::string> keys{"name",     "active",   "presentation", "layer",
+                                            "position", "rotation", "scale",        "components",
+                                            "children", "prefab",   "overrides"};
     for (auto& [key, value] : j.items())
       if (!keys.count(key))
         throw AssetError(file, path, key,
-                         "unknown key (an object has name, active, layer, position, rotation, "
-                         "scale, components, children, or prefab with overrides)");
+                         "unknown key (an object has name, active, presentation, layer, "
+                         "position, rotation, scale, components, children, or prefab with "
+                         "overrides)");
 
     TemplateNode node;
     if (j.contains("prefab")) {
@@ -109,6 +110,8 @@ class Parser {
   // name/active/layer/position/rotation/scale, wherever they appear.
   void applyObjectProperties(TemplateNode& node, const Json& j, const std::string& path) {
     if (j.contains("active")) node.active = readProperty<bool>(j["active"], path, "active");
+    if (j.contains("presentation"))
+      node.presentation = readProperty<bool>(j["presentation"], path, "presentation");
     if (j.contains("layer")) {
       int layer = readProperty<int>(j["layer"], path, "layer");
       if (layer < 0 || layer > 31)

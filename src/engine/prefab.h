@@ -32,6 +32,7 @@ struct TemplateComponent {
 struct TemplateNode {
   std::string name;
   bool active = true;
+  bool presentation = false;  // purely visual, with everything below it (see GameObject)
   int layer = 0;
   Vector3 position;
   Quaternion rotation;

@@ -272,6 +272,7 @@ void Runtime::frame(float realDeltaSeconds) {
 uint64_t Runtime::stateHash() const {
   StateHasher h;
   for (GameObject* o : scene_->objects()) {
+    if (o->presentation()) continue;  // purely visual: not game state
     h.add(o->name());
     h.add(o->activeSelf());
     h.add(o->layer());

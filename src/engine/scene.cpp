@@ -21,7 +21,7 @@ class SceneBuilder final : public FieldContext {
       : scene_(scene), tmpl_(tmpl), scopes_(static_cast<size_t>(tmpl.scopeCount)) {}
 
   GameObject& createTree(const TemplateNode& node, Transform* parent) {
-    GameObject& object = scene_.createObject(node.name, parent);
+    GameObject& object = scene_.createObject(node.name, parent, node.presentation);
     created_.push_back(&object);
     nodes_.push_back(&node);
     object.building_ = true;
@@ -176,10 +176,12 @@ Scene::~Scene() {
   destroyAll();
 }
 
-GameObject& Scene::createObject(std::string name, Transform* parent) {
-  objects_.push_back(
-      std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), nextCreationIndex_++)));
+GameObject& Scene::createObject(std::string name, Transform* parent, bool presentation) {
+  presentation = presentation || (parent && parent->gameObject().presentation());
+  const uint64_t index = presentation ? nextPresentationIndex_++ : nextCreationIndex_++;
+  objects_.push_back(std::unique_ptr<GameObject>(new GameObject(*this, std::move(name), index)));
   GameObject& object = *objects_.back();
+  object.presentation_ = presentation;
   indexComponent(object.transform());
   if (parent) object.transform().setParent(parent, false);
   if (!object.building_ && object.activeInHierarchy_) object.wakeComponents();

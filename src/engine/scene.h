@@ -31,8 +31,10 @@ class Scene {
   // The scene of the running runtime; throws std::logic_error when there is none.
   static Scene& current();
 
-  // A new empty, active object (with only its transform) under `parent` or at the root.
-  GameObject& createObject(std::string name, Transform* parent = nullptr);
+  // A new empty, active object (with only its transform) under `parent` or at the root. It
+  // is a presentation object when `presentation` is set or its parent is one.
+  GameObject& createObject(std::string name, Transform* parent = nullptr,
+                           bool presentation = false);
 
   // Builds a template's objects. The root keeps its own pose (relative to `parent` when
   // there is one) or takes the given world position and rotation. Awake/OnEnable of the
@@ -145,6 +147,7 @@ class Scene {
   std::vector<Handle<GameObject>> destroyQueue_;
   std::vector<Handle<Component>> componentDestroyQueue_;
   uint64_t nextCreationIndex_ = 1;
+  uint64_t nextPresentationIndex_ = GameObject::kPresentationIndexBase;
   size_t doomedCount_ = 0;
   bool scriptsCompact_ = true;
   std::vector<std::unique_ptr<ActiveListBase>> activeLists_;     // by type slot

@@ -2,6 +2,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/anim/particles.h"
+#include "engine/anim/tweener.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 
@@ -12,16 +13,20 @@ void AnimationModule::onLateUpdate() {
   // Copy: applying a clip may deactivate objects, and with them animators.
   auto animators = runtime().scene().activeList<Animator>().items();
   for (Animator* a : animators) a->advance(dt);
-  advanceParticles(runtime().scene(), dt);
+  const float realDt = Time::unscaledDeltaTime();
+  advanceParticles(runtime().scene(), dt, realDt);
+  for (Tweener* t : runtime().scene().activeList<Tweener>().items())
+    t->advance(t->unscaledTime ? realDt : dt);
 }
 
 void AnimationModule::hashState(StateHasher& hasher) const {
   for (Animator* a : runtime().scene().activeList<Animator>().items()) {
+    if (a->gameObject().presentation()) continue;
     hasher.add(a->currentState());
     hasher.add(a->normalizedTime());
   }
   for (ParticleSystem* p : runtime().scene().activeList<ParticleSystem>().items())
-    hasher.add(p->particleCount());
+    if (!p->gameObject().presentation()) hasher.add(p->particleCount());
 }
 
 void AnimationModule::appendTo(render::DrawList& list, int, int) {

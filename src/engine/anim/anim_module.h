@@ -1,6 +1,7 @@
 #pragma once
-// Advances animators and particle systems after the scripts' Update, in scaled game time,
-// and adds the particles to the frame's draw list.
+// Advances animators, particle systems and tweeners after the scripts' Update, in scaled
+// game time (canvas-space particles and unscaledTime tweeners in real time), and adds the
+// world's particles to the frame's draw list.
 #include "engine/render/render_module.h"
 #include "engine/runtime.h"
 

@@ -16,7 +16,8 @@ void registerParticleTypes(::engine::ComponentRegistry& registry) {
                    ENGINE_FIELD(startLifetime), ENGINE_FIELD(startSpeed), ENGINE_FIELD(startSize),
                    ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
                    ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
-                   ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh));
+                   ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh),
+                   ENGINE_FIELD(simulationSpace), ENGINE_FIELD(sprite), ENGINE_FIELD(palette));
 }
 
 void ParticleSystem::onCreated() {
@@ -48,7 +49,10 @@ void ParticleSystem::clear() {
 void ParticleSystem::emit(int count) {
   std::uniform_real_distribution<float> unit(0, 1);
   const Transform& t = transform();
-  Vector3 origin = t.position();
+  const bool canvas = simulationSpace == SimulationSpace::Canvas;
+  // Canvas space: relative to the object, in canvas units, flattened onto the screen.
+  const float units = canvas ? kCanvasUnitsPerWorldUnit : 1;
+  Vector3 origin = canvas ? Vector3::zero() : t.position();
   Quaternion rotation = t.rotation();
   float cosSpread = std::cos(std::clamp(spreadAngle, 0.0f, 180.0f) * kDeg2Rad);
   for (int i = 0; i < count && int(particles_.size()) < maxParticles; ++i) {
@@ -57,9 +61,13 @@ void ParticleSystem::emit(int count) {
     float phi = unit(random_) * 2 * kPi;
     float r = std::sqrt(std::max(0.0f, 1 - z * z));
     Vector3 dir = rotation * Vector3(r * std::cos(phi), z, r * std::sin(phi));
-    Vector3 start = origin + dir * (shapeRadius * unit(random_));
-    float speed = startSpeed * (0.5f + unit(random_));
-    particles_.push_back({start, dir * speed, 0, startLifetime * (0.75f + 0.5f * unit(random_))});
+    if (canvas) dir = Vector3(dir.x, dir.y, 0);
+    Vector3 start = origin + dir * (shapeRadius * units * unit(random_));
+    float speed = startSpeed * units * (0.5f + unit(random_));
+    float lifetime = startLifetime * (0.75f + 0.5f * unit(random_));
+    int colorIndex = palette.empty() ? -1 : int(unit(random_) * float(palette.size()));
+    colorIndex = std::min(colorIndex, int(palette.size()) - 1);
+    particles_.push_back({start, dir * speed, 0, lifetime, colorIndex});
   }
 }
 
@@ -82,7 +90,8 @@ void ParticleSystem::advance(float dt) {
       }
     }
   }
-  Vector3 gravity{0, -9.81f * gravityModifier, 0};
+  const float units = simulationSpace == SimulationSpace::Canvas ? kCanvasUnitsPerWorldUnit : 1;
+  Vector3 gravity{0, -9.81f * gravityModifier * units, 0};
   for (Particle& p : particles_) {
     p.velocity += gravity * dt;
     p.position += p.velocity * dt;
@@ -91,18 +100,46 @@ void ParticleSystem::advance(float dt) {
   std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 }
 
+Color ParticleSystem::colorAt(const Particle& p) const {
+  const float f = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+  const Color from = p.colorIndex >= 0 ? palette[size_t(p.colorIndex)] : startColor;
+  const Color to =
+      p.colorIndex >= 0 ? Color(from.r, from.g, from.b, endColor.a * from.a) : endColor;
+  return {from.r + (to.r - from.r) * f, from.g + (to.g - from.g) * f, from.b + (to.b - from.b) * f,
+          from.a + (to.a - from.a) * f};
+}
+
 void ParticleSystem::appendTo(render::DrawList& list) const {
-  if (particles_.empty()) return;
+  if (particles_.empty() || simulationSpace != SimulationSpace::World) return;
   auto& instances = list.batch(mesh, false, true).instances;
   for (const Particle& p : particles_) {
     float f = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
     float size = startSize + (endSize - startSize) * f;
-    Color c(startColor.r + (endColor.r - startColor.r) * f,
-            startColor.g + (endColor.g - startColor.g) * f,
-            startColor.b + (endColor.b - startColor.b) * f,
-            startColor.a + (endColor.a - startColor.a) * f);
     instances.push_back(
-        {Matrix4::trs(p.position, Quaternion::identity(), Vector3(size, size, size)), c});
+        {Matrix4::trs(p.position, Quaternion::identity(), Vector3(size, size, size)), colorAt(p)});
+  }
+}
+
+void ParticleSystem::appendCanvasItems(std::vector<render::UiItem>& out, float centreX,
+                                       float centreY, float pixelsPerUnit, float alpha) const {
+  if (particles_.empty() || simulationSpace != SimulationSpace::Canvas) return;
+  for (const Particle& p : particles_) {
+    const float f = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+    const float size =
+        (startSize + (endSize - startSize) * f) * kCanvasUnitsPerWorldUnit * pixelsPerUnit;
+    render::UiItem item;
+    item.color = colorAt(p);
+    item.color.a *= alpha;
+    if (item.color.a <= 0 || size <= 0) continue;
+    // Canvas y is up, the screen's down.
+    const float x = centreX + p.position.x * pixelsPerUnit;
+    const float y = centreY - p.position.y * pixelsPerUnit;
+    item.rect = {x - size / 2, y - size / 2, size, size};
+    if (!sprite.empty()) {
+      item.kind = render::UiItem::Kind::Image;
+      item.image = sprite;
+    }
+    out.push_back(std::move(item));
   }
 }
 
@@ -110,10 +147,11 @@ void appendParticles(Scene& scene, render::DrawList& list) {
   for (ParticleSystem* system : scene.activeList<ParticleSystem>().items()) system->appendTo(list);
 }
 
-void advanceParticles(Scene& scene, float dt) {
+void advanceParticles(Scene& scene, float dt, float unscaledDt) {
   // Copy: a system may be deactivated by what its owner does, never by advancing, but be safe.
   auto systems = scene.activeList<ParticleSystem>().items();
-  for (ParticleSystem* system : systems) system->advance(dt);
+  for (ParticleSystem* system : systems)
+    system->advance(system->simulationSpace == SimulationSpace::Canvas ? unscaledDt : dt);
 }
 
 }  // namespace engine

@@ -2,20 +2,33 @@
 // Particle effects for deaths, the finish and a breaking pan: bursts of small coloured
 // meshes thrown out from the object, falling under gravity and fading over their lifetime.
 // Simulated in world space, in scaled game time, with their own seeded random source so an
-// effect never disturbs the game's random sequence.
+// effect never disturbs the game's random sequence. On a UI object a system can live in
+// canvas space instead (confetti and star bursts over the screens): particles are squares or
+// icons drawn by the UI walk in the object's place, in real time, with 100 canvas units to
+// the world unit so the same numbers (speed, size, gravity) make a similar burst.
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/component_type.h"
 #include "engine/math.h"
+#include "engine/render/components.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/mesh.h"
 
 namespace engine {
+enum class SimulationSpace { World, Canvas };
+}
+ENGINE_ENUM(engine::SimulationSpace, "World", "Canvas");
 
-class ParticleSystem : public Component {
+namespace engine {
+
+class ParticleSystem : public Component, public CanvasDrawable {
  public:
+  static constexpr float kCanvasUnitsPerWorldUnit = 100;
+
   bool playOnAwake = true;
   bool looping = false;
   float duration = 1;       // seconds of emission per cycle
@@ -32,6 +45,9 @@ class ParticleSystem : public Component {
   float shapeRadius = 0.1f;   // particles start within this distance of the object
   int maxParticles = 1000;
   render::MeshShape mesh = render::MeshShape::Box;
+  SimulationSpace simulationSpace = SimulationSpace::World;
+  std::string sprite;          // canvas space: an icon under assets/icons; empty: squares
+  std::vector<Color> palette;  // each particle takes one of these (fading to endColor's alpha)
 
   void play();
   void stop(bool clearParticles = false);  // ends emission; live particles fade out
@@ -42,11 +58,14 @@ class ParticleSystem : public Component {
   int particleCount() const { return int(particles_.size()); }
 
   void advance(float dt);
-  void appendTo(render::DrawList& list) const;
+  void appendTo(render::DrawList& list) const;  // world space only
+  void appendCanvasItems(std::vector<render::UiItem>& out, float centreX, float centreY,
+                         float pixelsPerUnit, float alpha) const override;
 
   struct Particle {
-    Vector3 position, velocity;
+    Vector3 position, velocity;  // canvas space: canvas units from the object, y up
     float age, lifetime;
+    int colorIndex = -1;  // into the palette
   };
   const std::vector<Particle>& particles() const { return particles_; }
 
@@ -57,6 +76,7 @@ class ParticleSystem : public Component {
  private:
   std::vector<Particle> particles_;
   std::mt19937 random_;
+  Color colorAt(const Particle& p) const;
   bool playing_ = false;
   float cycleTime_ = 0;
   float emitDebt_ = 0;  // fractional particles owed by rateOverTime
@@ -65,8 +85,8 @@ class ParticleSystem : public Component {
 class Scene;
 // Every live particle system's particles, one instanced batch per mesh.
 void appendParticles(Scene& scene, render::DrawList& list);
-// Advances every active particle system by dt.
-void advanceParticles(Scene& scene, float dt);
+// Advances every active particle system by dt (canvas-space ones by the real frame time).
+void advanceParticles(Scene& scene, float dt, float unscaledDt);
 
 // Registers ParticleSystem (called by registerEngineTypes).
 void registerParticleTypes(ComponentRegistry& registry);

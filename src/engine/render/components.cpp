@@ -1,5 +1,7 @@
 #include "engine/render/components.h"
 
+#include <algorithm>
+
 #include "engine/component_type.h"
 #include "engine/object.h"
 #include "engine/scene.h"
@@ -24,6 +26,16 @@ void registerRenderTypes(::engine::ComponentRegistry& registry) {
 Color MeshRenderer::effectiveColor() const {
   Color base = material ? material->color : Color::white();
   return {base.r * color.r, base.g * color.g, base.b * color.b, base.a * color.a};
+}
+
+Color VisualPose::flashed(Color c) const {
+  const float k = std::clamp(flashAmount, 0.0f, 1.0f);
+  return {c.r + (flashColor.r - c.r) * k, c.g + (flashColor.g - c.g) * k,
+          c.b + (flashColor.b - c.b) * k, c.a + (flashColor.a - c.a) * k};
+}
+
+void VisualPose::onActiveChanged(bool active) {
+  gameObject().scene().activeList<VisualPose>().set(this, active);
 }
 
 void MeshRenderer::onActiveChanged(bool active) {

@@ -2,11 +2,13 @@
 // What a scene object can show in the world: a mesh, a camera that looks at the world, a
 // text label and the sun. GL-free: the render module turns them into a DrawList.
 #include <string>
+#include <vector>
 
 #include "engine/asset.h"
 #include "engine/component.h"
 #include "engine/component_type.h"
 #include "engine/math.h"
+#include "engine/render/draw_list.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 
@@ -86,6 +88,38 @@ class DirectionalLight : public Component {
 
  protected:
   void onActiveChanged(bool active) override;
+};
+
+// How an object and everything below it is drawn for the moment, apart from its transform:
+// scaled by `visualScale` about the object's own position, moved by `visualOffset` (world
+// units; canvas units on a UI object, y up) and mixed `flashAmount` of the way towards
+// `flashColor`. Purely visual: the transform, and so physics, game state and the state hash,
+// never see it. The animation module's Tweener drives it.
+class VisualPose : public Component {
+ public:
+  float visualScale = 1;
+  Vector3 visualOffset;
+  Color flashColor = Color::white();
+  float flashAmount = 0;
+
+  bool isRest() const {
+    return visualScale == 1 && visualOffset == Vector3::zero() && flashAmount <= 0;
+  }
+  // `c` mixed towards the flash colour, alpha included (a translucent panel flashes solid).
+  Color flashed(Color c) const;
+
+ protected:
+  void onActiveChanged(bool active) override;
+};
+
+// Something a UI object draws besides its graphics (canvas-space particles). The UI walk
+// calls it in drawing order with the object's centre in screen pixels (y down), the screen
+// pixels per canvas unit and the opacity its canvas groups leave.
+class CanvasDrawable {
+ public:
+  virtual ~CanvasDrawable() = default;
+  virtual void appendCanvasItems(std::vector<render::UiItem>& out, float centreX, float centreY,
+                                 float pixelsPerUnit, float alpha) const = 0;
 };
 
 // Registers the renderer, camera, label and light (called by registerEngineTypes).

@@ -1,5 +1,7 @@
 #include "engine/render/render_module.h"
 
+#include <algorithm>
+
 #include "engine/object.h"
 #include "engine/render/components.h"
 #include "engine/scene.h"
@@ -19,6 +21,40 @@ void RenderModule::onRender() {
   if (!sink_) return;
   const InputState& input = runtime().input();
   sink_(buildDrawList(input.screenWidth(), input.screenHeight()));
+}
+
+void RenderModule::collectPoses() {
+  poses_.clear();
+  std::vector<std::pair<int, const VisualPose*>> live;  // by depth, ancestors first
+  for (const VisualPose* pose : runtime().scene().activeList<VisualPose>().items()) {
+    if (pose->isRest()) continue;
+    int depth = 0;
+    for (const Transform* t = pose->transform().parent(); t; t = t->parent()) ++depth;
+    live.emplace_back(depth, pose);
+  }
+  std::stable_sort(live.begin(), live.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [depth, pose] : live) {
+    const Vector3 at = pose->transform().position();
+    const float s = pose->visualScale;
+    const Matrix4 correction = Matrix4::translation(at + pose->visualOffset) *
+                               Matrix4::scaling({s, s, s}) * Matrix4::translation(-at);
+    std::vector<const Transform*> stack{&pose->transform()};
+    while (!stack.empty()) {
+      const Transform* t = stack.back();
+      stack.pop_back();
+      PoseEffect& effect = poses_[t];  // an outer pose's correction applies after this one
+      effect.correction = effect.correction * correction;
+      if (pose->flashAmount > 0) effect.flash = pose;
+      for (const Transform* child : t->children()) stack.push_back(child);
+    }
+  }
+}
+
+const RenderModule::PoseEffect* RenderModule::poseOf(const Transform& transform) const {
+  if (poses_.empty()) return nullptr;
+  auto it = poses_.find(&transform);
+  return it == poses_.end() ? nullptr : &it->second;
 }
 
 void RenderModule::addWorld(float aspect) {
@@ -47,18 +83,30 @@ void RenderModule::addWorld(float aspect) {
     list_.light.shadowStrength = sun.shadowStrength;
     list_.light.shadowDistance = sun.shadowDistance;
   }
+  collectPoses();
   for (MeshRenderer* r : runtime().scene().activeList<MeshRenderer>().items()) {
     const Material* m = r->sharedMaterial();
     bool unlit = m && m->unlit, transparent = m && m->transparent;
     bool casts = !m || m->castShadows;
-    list_.batch(r->mesh, unlit, transparent, casts)
-        .instances.push_back({r->transform().localToWorld(), r->effectiveColor()});
+    Matrix4 model = r->transform().localToWorld();
+    Color color = r->effectiveColor();
+    if (const PoseEffect* pose = poseOf(r->transform())) {
+      model = pose->correction * model;
+      if (pose->flash) color = pose->flash->flashed(color);
+    }
+    list_.batch(r->mesh, unlit, transparent, casts).instances.push_back({model, color});
   }
-  for (TextLabel* label : runtime().scene().activeList<TextLabel>().items())
-    if (!label->text.empty())
-      list_.texts.push_back({label->text, label->transform().localToWorld(), label->color,
-                             label->characterSize, label->faceCamera, label->outline,
-                             label->outlineColor});
+  for (TextLabel* label : runtime().scene().activeList<TextLabel>().items()) {
+    if (label->text.empty()) continue;
+    Matrix4 model = label->transform().localToWorld();
+    Color color = label->color;
+    if (const PoseEffect* pose = poseOf(label->transform())) {
+      model = pose->correction * model;
+      if (pose->flash) color = pose->flash->flashed(color);
+    }
+    list_.texts.push_back({label->text, model, color, label->characterSize, label->faceCamera,
+                           label->outline, label->outlineColor});
+  }
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 // other modules add to the list by being a DrawContributor (the UI, particles), so render/
 // knows nothing of them.
 #include <functional>
+#include <unordered_map>
 
 #include "engine/render/draw_list.h"
 #include "engine/runtime.h"
@@ -17,6 +18,9 @@ class DrawContributor {
   virtual ~DrawContributor() = default;
   virtual void appendTo(render::DrawList& list, int screenWidth, int screenHeight) = 0;
 };
+
+class Transform;
+class VisualPose;
 
 class RenderModule : public EngineModule {
  public:
@@ -31,6 +35,14 @@ class RenderModule : public EngineModule {
 
  private:
   void addWorld(float aspect);
+  // What the scene's VisualPoses not at rest do to the objects below them.
+  struct PoseEffect {
+    Matrix4 correction;                 // world matrix -> drawn matrix
+    const VisualPose* flash = nullptr;  // the nearest pose that flashes, if any
+  };
+  void collectPoses();
+  const PoseEffect* poseOf(const Transform& transform) const;
+  std::unordered_map<const Transform*, PoseEffect> poses_;
   render::DrawList list_;
   Sink sink_;
 };

@@ -3,6 +3,7 @@
 #include "engine/anim/animator.h"
 #include "engine/anim/destroy_when_finished.h"
 #include "engine/anim/particles.h"
+#include "engine/anim/tweener.h"
 #include "engine/audio/audio.h"
 #include "engine/component_type.h"
 #include "engine/physics/components.h"
@@ -18,6 +19,7 @@ void registerEngineTypes() {
   registry.include(&ui::registerUiTypes);
   registry.include(&registerAnimatorTypes);
   registry.include(&registerParticleTypes);
+  registry.include(&registerTweenerTypes);
   registry.include(&registerEffectTypes);
   registry.include(&registerAudioTypes);
 }

@@ -7,21 +7,43 @@
 #include "engine/input/input.h"
 #include "engine/log.h"
 #include "engine/object.h"
+#include "engine/render/components.h"
 #include "engine/scene.h"
 
 namespace engine::ui {
 
 namespace {
 
-// One visible graphic after layout, in drawing order.
+// How the objects below a VisualPose or a held button are drawn: screen point p goes to
+// scale * p + (dx, dy), and colours mix towards the nearest flashing pose. Layout and hit
+// tests never see it.
+struct Look {
+  float scale = 1, dx = 0, dy = 0;
+  const VisualPose* flash = nullptr;
+
+  // This look, after scaling by `s` about (cx, cy) and moving by (ox, oy), all in pixels.
+  Look around(float s, float cx, float cy, float ox, float oy) const {
+    Look out = *this;
+    out.scale = scale * s;
+    out.dx = scale * (cx * (1 - s) + ox) + dx;
+    out.dy = scale * (cy * (1 - s) + oy) + dy;
+    return out;
+  }
+  render::Rect apply(const render::Rect& r) const {
+    return {r.x * scale + dx, r.y * scale + dy, r.width * scale, r.height * scale};
+  }
+};
+
+// One visible graphic (or canvas drawable) after layout, in drawing order.
 struct Node {
-  Graphic* graphic;
-  render::Rect rect;  // screen pixels, y down
+  Graphic* graphic;                // null for a drawable
+  const CanvasDrawable* drawable;  // canvas-space particles and the like
+  render::Rect rect;               // screen pixels, y down
   float alpha;
-  float scale;                        // screen pixels per canvas unit
-  bool raycast;                       // a pointer may hit it
-  bool interactable;                  // its canvas groups let handlers act
-  const render::Rect* pressedButton;  // the held button it belongs to, which shrinks a little
+  float scale;        // screen pixels per canvas unit
+  bool raycast;       // a pointer may hit it
+  bool interactable;  // its canvas groups let handlers act
+  Look look;
 };
 
 struct Walk {
@@ -36,7 +58,7 @@ struct Walk {
 
   // A canvas root (isRoot) covers the whole screen, whatever its RectTransform says.
   void visit(GameObject& object, const CanvasRect& parent, float alpha, bool blocks,
-             bool interactable, bool isRoot = false, const render::Rect* pressedButton = nullptr) {
+             bool interactable, bool isRoot = false, Look look = {}) {
     if (!object.activeInHierarchy()) return;
     CanvasRect rect = parent;
     if (auto* rt = object.getComponent<RectTransform>()) {
@@ -49,14 +71,27 @@ struct Walk {
       interactable = interactable && group->interactable;
     }
     if (auto* slider = object.getComponent<Slider>()) slider->updateVisuals();
-    if (auto* button = object.getComponent<Button>(); button && button->pressed())
-      if (auto* rt = object.getComponent<RectTransform>()) pressedButton = &rt->screenRect();
+    const render::Rect screen = toScreen(rect);
+    const float cx = screen.x + screen.width / 2, cy = screen.y + screen.height / 2;
+    if (auto* pose = object.getComponent<VisualPose>();
+        pose && pose->enabled() && !pose->isRest()) {
+      look = look.around(pose->visualScale, cx, cy, pose->visualOffset.x * scale,
+                         -pose->visualOffset.y * scale);
+      if (pose->flashAmount > 0) look.flash = pose;
+    }
+    if (auto* button = object.getComponent<Button>(); button && button->pressed()) {
+      // A held button and everything on it shrink a little about the button's centre.
+      constexpr float kPressedScale = 0.93f;
+      look = look.around(kPressedScale, cx, cy, 0, 0);
+    }
     for (Graphic* g : object.getComponents<Graphic>())
       if (g->enabled())
-        nodes->push_back({g, toScreen(rect), alpha, scale, blocks && g->raycastTarget, interactable,
-                          pressedButton});
+        nodes->push_back(
+            {g, nullptr, screen, alpha, scale, blocks && g->raycastTarget, interactable, look});
+    for (CanvasDrawable* d : object.getComponents<CanvasDrawable>())
+      nodes->push_back({nullptr, d, screen, alpha, scale, false, interactable, look});
     for (Transform* child : object.transform().children())
-      visit(child->gameObject(), rect, alpha, blocks, interactable, false, pressedButton);
+      visit(child->gameObject(), rect, alpha, blocks, interactable, false, look);
   }
 };
 
@@ -126,6 +161,13 @@ GameObject* pointerTarget(Vector2 position, int screenWidth, int screenHeight) {
 
 void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
   for (const Node& n : walkAll(screenWidth, screenHeight)) {
+    const float look = n.look.scale;
+    if (n.drawable) {
+      const render::Rect r = n.look.apply(n.rect);
+      n.drawable->appendCanvasItems(list.ui, r.x + r.width / 2, r.y + r.height / 2, n.scale * look,
+                                    n.alpha);
+      continue;
+    }
     Color color = n.graphic->color;
     color.a *= n.alpha;
     if (auto* button = n.graphic->gameObject().getComponent<Button>();
@@ -133,25 +175,16 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
       const Color& tint = button->pressedTint;  // held down: the button's own image darkens
       color = Color(color.r * tint.r, color.g * tint.g, color.b * tint.b, color.a * tint.a);
     }
+    if (n.look.flash) color = n.look.flash->flashed(color);
     if (color.a <= 0) continue;
     render::UiItem item;
-    item.rect = n.rect;
+    item.rect = n.look.apply(n.rect);
     item.color = color;
-    float pressScale = 1;
-    if (n.pressedButton) {
-      // A held button and everything on it shrink about the button's centre.
-      constexpr float kPressedScale = 0.93f;
-      const render::Rect& b = *n.pressedButton;
-      float cx = b.x + b.width / 2, cy = b.y + b.height / 2;
-      item.rect = {cx + (n.rect.x - cx) * kPressedScale, cy + (n.rect.y - cy) * kPressedScale,
-                   n.rect.width * kPressedScale, n.rect.height * kPressedScale};
-      pressScale = kPressedScale;
-    }
     if (auto* text = dynamic_cast<Text*>(n.graphic)) {
       if (text->text.empty()) continue;
       item.kind = render::UiItem::Kind::Text;
       item.text = text->text;
-      item.fontSize = text->fontSize * n.scale * pressScale;
+      item.fontSize = text->fontSize * n.scale * look;
       item.align = horizontalAlign(text->alignment);
       item.verticalAlign = verticalAlign(text->alignment);
       item.wrap = text->wrap;
@@ -159,8 +192,8 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
       item.outlineColor = text->outlineColor;
       item.outlineColor.a *= n.alpha;
     } else if (auto* image = dynamic_cast<Image*>(n.graphic)) {
-      item.cornerRadius = image->cornerRadius * n.scale * pressScale;
-      item.shadowOffset = image->shadowOffset * n.scale * pressScale;
+      item.cornerRadius = image->cornerRadius * n.scale * look;
+      item.shadowOffset = image->shadowOffset * n.scale * look;
       if (!image->sprite.empty()) {
         item.kind = render::UiItem::Kind::Image;
         item.image = image->sprite;

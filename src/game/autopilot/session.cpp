@@ -120,4 +120,8 @@ void GameSession::watchLevel() {
   if (levelEnded_) levelEnded_(result);
 }
 
+void GameSession::stopAutopilot() {
+  autopilot_.reset();
+}
+
 }  // namespace game

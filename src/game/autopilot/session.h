@@ -75,6 +75,8 @@ class GameSession {
   engine::HeadlessRunner& runner() { return *runner_; }
   engine::Runtime& runtime() { return runner_->runtime(); }
   Autopilot* autopilot() { return autopilot_.get(); }
+  // The player takes over: no more autopilot touches from the next frame on.
+  void stopAutopilot();
   int64_t frames() const { return runner_->framesRun(); }
   int levelsEnded() const { return levelsEnded_; }
   // The level in play now: its index in the configured list, its object and its name

@@ -13,6 +13,7 @@
 #include "game/level/sphere_scripts.h"
 #include "game/pool/pool.h"
 #include "game/store/store_views.h"
+#include "game/ui/celebration.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -23,6 +24,7 @@ void registerGameTypes() {
   registry.include(&registerGameCoreTypes);
   registry.include(&registerUiButtonTypes);
   registry.include(&registerViewTypes);
+  registry.include(&registerCelebrationTypes);
   registry.include(&registerAdRewardViewTypes);
   registry.include(&registerSphereScriptTypes);
   registry.include(&registerPanScriptTypes);

@@ -17,7 +17,7 @@
 namespace game {
 
 void registerFinishScriptTypes(::engine::ComponentRegistry& registry) {
-  ENGINE_COMPONENT(registry, ScoreCounter, ENGINE_FIELD(scoreText));
+  ENGINE_COMPONENT(registry, ScoreCounter, ENGINE_FIELD(scoreText), ENGINE_FIELD(scorePop));
   ENGINE_COMPONENT(registry, Finish, ENGINE_FIELD(target), ENGINE_FIELD(power));
   ENGINE_COMPONENT(registry, FinishParticle, ENGINE_FIELD(particleSystem),
                    ENGINE_FIELD(confettiPiece), ENGINE_FIELD(confettiPieces),
@@ -36,6 +36,10 @@ using engine::Collider;
 // --- ball count -------------------------------------------------------------------------
 
 void ScoreCounter::show() {
+  if (score == shown_) return;
+  // The first count shown is no change; later ones pop.
+  if (shown_ >= 0 && scorePop) scorePop->pop();
+  shown_ = score;
   if (scoreText) scoreText->setText(std::to_string(score));
 }
 

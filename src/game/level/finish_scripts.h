@@ -3,6 +3,7 @@
 // the pan obstacle and the quit and restart operations.
 #include "engine/anim/animator.h"
 #include "engine/anim/particles.h"
+#include "engine/anim/tweener.h"
 #include "engine/physics/components.h"
 #include "engine/prefab.h"
 #include "engine/script.h"
@@ -18,12 +19,14 @@ class ScoreCounter : public engine::Script {
   static inline float timeScaleBeforeDefeat = 0;
 
   engine::Handle<engine::ui::Text> scoreText;
+  engine::Handle<engine::Tweener> scorePop;  // optional: pops when the shown count changes
 
   void Start() override;
   void Update() override;
 
  private:
   void show();
+  int shown_ = -1;
 };
 
 class Finish : public engine::Script {

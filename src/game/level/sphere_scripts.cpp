@@ -18,9 +18,10 @@ void registerSphereScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Sphere);
   ENGINE_COMPONENT(registry, MultiplySphere, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
                    ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount),
-                   ENGINE_FIELD(passFlash));
+                   ENGINE_FIELD(passFlash), ENGINE_FIELD(labelPop), ENGINE_FIELD(panelFlash));
   ENGINE_COMPONENT(registry, DeleteSphereWall, ENGINE_FIELD(ballCountToDestroyWall),
-                   ENGINE_FIELD(wallText), ENGINE_FIELD(shaderForContactedSphere));
+                   ENGINE_FIELD(wallText), ENGINE_FIELD(shaderForContactedSphere),
+                   ENGINE_FIELD(hitShake));
   ENGINE_COMPONENT(registry, ContactWithBlock, ENGINE_FIELD(deathSphereParticle),
                    ENGINE_FIELD(deathGameobjecContainer));
   ENGINE_COMPONENT(registry, DeleteSphere);
@@ -73,6 +74,8 @@ void MultiplySphere::OnTriggerExit(Collider& other) {
   Sphere* ball = Sphere::of(other);
   if (!ball || !ball->isReadyToMultiply) return;
   ball->isReadyToMultiply = false;
+  if (labelPop) labelPop->pop();
+  if (panelFlash) panelFlash->flash();
   if (passFlash && engine::Time::time() - lastFlash_ >= kPassFlashInterval) {
     lastFlash_ = engine::Time::time();
     spawnPooledEffect(passFlash, ball->transform().position(), kPassFlashLifeTime);
@@ -127,6 +130,10 @@ void DeleteSphereWall::OnTriggerEnter(Collider& other) {
     if (ball->isTouchWall) return;
     --ballCountToDestroyWall;
     show("-" + std::to_string(ballCountToDestroyWall));
+    if (hitShake) {
+      hitShake->shake();
+      hitShake->flash();
+    }
     if (auto* renderer = ball->gameObject().getComponentInChildren<engine::MeshRenderer>(true))
       renderer->setMaterial(shaderForContactedSphere);
     engine::RigidBody* body = ball->body();

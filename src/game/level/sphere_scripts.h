@@ -1,6 +1,7 @@
 #pragma once
 // The ball and the pieces that act on balls: gates, walls, blocks, removal zones, layer
 // zones, bouncers, collectors and the piece sounds.
+#include "engine/anim/tweener.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/components.h"
 #include "engine/prefab.h"
@@ -37,6 +38,9 @@ class MultiplySphere : public engine::Script {
   int multiplyCount = 0;
   int increaceCount = 0;
   engine::PrefabRef passFlash;  // pooled, where a ball leaves the gate
+  // Optional looks of a pass: the label pops and the panel flashes (presentation only).
+  engine::Handle<engine::Tweener> labelPop;
+  engine::Handle<engine::Tweener> panelFlash;
   static constexpr float kPassFlashLifeTime = 0.5f;
   static constexpr float kPassFlashInterval = 0.05f;  // at most one flash this often
   static constexpr int maxValueSphereOnScene = 1000;
@@ -57,6 +61,7 @@ class DeleteSphereWall : public engine::Script {
   engine::Handle<engine::TextLabel> wallText;
   engine::AssetRef<engine::Material> shaderForContactedSphere;
   engine::Handle<engine::RigidBody> physicsBody;  // the last ball that hit
+  engine::Handle<engine::Tweener> hitShake;       // optional: shakes and flashes on each hit
 
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;

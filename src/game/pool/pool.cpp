@@ -74,6 +74,13 @@ engine::Transform& GamePoolService::poolTransform() {
   return *_poolTransform;
 }
 
+engine::Transform& GamePoolService::presentationTransform() {
+  if (!_presentationTransform)
+    _presentationTransform =
+        &engine::Scene::current().createObject(_name + "Presentation", nullptr, true).transform();
+  return *_presentationTransform;
+}
+
 std::vector<engine::Handle<SceneScriptAdv>>& GamePoolService::stack(const std::string& key) {
   auto& objects = _pool[key];
   // Objects destroyed with their scene are simply gone.
@@ -91,7 +98,9 @@ SceneScriptAdv& GamePoolService::SpawnObject(const engine::PrefabRef& prefab,
   const std::string key = prefab->name();
   auto& objects = stack(key);
   if (objects.empty()) {
-    engine::GameObject& clone = engine::Scene::current().instantiate(*prefab, &poolTransform());
+    const bool presentation = prefab->objectTemplate().roots.front().presentation;
+    engine::GameObject& clone =
+        engine::Scene::current().instantiate(*prefab, &parentFor(presentation));
     auto* script = clone.getComponent<SceneScriptAdv>();
     if (!script) {
       engine::Scene::current().destroyImmediate(clone);
@@ -114,7 +123,7 @@ void GamePoolService::ReturnToPool(SceneScriptAdv& object) {
   if (std::find(objects.begin(), objects.end(), handle) != objects.end()) return;
   objects.push_back(handle);
   object.gameObject().setActive(false);
-  object.transform().setParent(&poolTransform(), true);
+  object.transform().setParent(&parentFor(object.gameObject().presentation()), true);
 }
 
 // --- systems ----------------------------------------------------------------------------

@@ -48,8 +48,10 @@ class GamePoolService {
 
   // An active object of `prefab`, from the pool when one waits there (the last returned
   // first), else a new clone under the pool's parent named after the prefab's root. A
-  // non-empty `name` renames it. Throws std::invalid_argument for an empty reference or a
-  // prefab whose root carries no SceneScriptAdv.
+  // non-empty `name` renames it. A prefab whose root is marked "presentation" (a purely
+  // visual effect) waits under a parent of its own, "MainPoolPresentation", which is a
+  // presentation object too, so such effects never touch the game's objects or state hash. Throws
+  // std::invalid_argument for an empty reference or a prefab whose root carries no SceneScriptAdv.
   SceneScriptAdv& SpawnObject(const engine::PrefabRef& prefab, const std::string& name);
   // Deactivates the object and keeps it for reuse under its current name; an object that
   // is already in the pool stays there once.
@@ -61,10 +63,15 @@ class GamePoolService {
 
  private:
   engine::Transform& poolTransform();
+  engine::Transform& presentationTransform();
+  engine::Transform& parentFor(bool presentation) {
+    return presentation ? presentationTransform() : poolTransform();
+  }
   std::vector<engine::Handle<SceneScriptAdv>>& stack(const std::string& key);
 
   std::string _name;
   engine::Handle<engine::Transform> _poolTransform;
+  engine::Handle<engine::Transform> _presentationTransform;
   std::map<std::string, std::vector<engine::Handle<SceneScriptAdv>>> _pool;
 };
 

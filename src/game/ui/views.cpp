@@ -23,7 +23,7 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiSteeringHint);
   ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
-                   ENGINE_FIELD(levelMoneyRewardTextField));
+                   ENGINE_FIELD(levelMoneyRewardTextField), ENGINE_FIELD(rewardCountUp));
   ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
@@ -108,6 +108,10 @@ void UiLevelResultView::OnPlayerGameLevel(GameEntity&, int value) {
 }
 
 void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
+  if (rewardCountUp) {
+    rewardCountUp->CountTo(value);
+    return;
+  }
   required(levelMoneyRewardTextField, *this, "levelMoneyRewardTextField")
       .setText(fmt::format("+{0}", value));
 }

@@ -10,6 +10,7 @@
 #include "engine/ui/ui.h"
 #include "game/generated/contexts.h"
 #include "game/level/finish_scripts.h"
+#include "game/ui/celebration.h"
 #include "game/ui/view_element.h"
 
 namespace game {
@@ -95,6 +96,8 @@ class UiLevelResultView : public UIViewElement,
  public:
   engine::Handle<engine::ui::Text> levelResultTextField;
   engine::Handle<engine::ui::Text> levelMoneyRewardTextField;
+  // Optional: counts the reward up with the celebration instead of showing it at once.
+  engine::Handle<UiRewardCountUp> rewardCountUp;
   void OnPlayerGameLevel(GameEntity&, int value) override;
   void OnMoneyReward(GameEntity&, int value) override;
 };

@@ -1,0 +1,99 @@
+// The game's feedback in a real game: the ball counter pops on a change, the victory's
+// count-up ends on exactly the money the level pays, and its pooled effects come back to
+// the pool, so celebrations never grow the scene.
+#include "e2e_fixture.h"
+#include "engine/anim/tweener.h"
+#include "engine/scene.h"
+#include "game/level/finish_scripts.h"
+#include "game/level/pan_scripts.h"
+#include "game/level/sphere_scripts.h"
+#include "game/pool/pool.h"
+#include "game/ui/celebration.h"
+
+namespace {
+
+using e2e::Game;
+using e2e::withAutopilot;
+
+constexpr int64_t kLevelFrames = 60 * 60;
+
+template <class T>
+T& only() {
+  T* found = engine::Scene::current().findObjectOfType<T>(true);
+  if (!found) throw std::logic_error("the scene has no such object");
+  return *found;
+}
+
+TEST(Feedback, TheBallCounterPopsWhenItsCountChangesAndComesBackToRest) {
+  Game g(withAutopilot());
+  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; }, 600,
+          "play of level 1");
+  g.frames(5);
+  engine::Tweener& pop = *only<game::ScoreCounter>().scorePop;
+  EXPECT_TRUE(pop.isRest());
+  game::ScoreCounter::score += 3;
+  g.frames(3);
+  EXPECT_GT(pop.visualScale, 1.05f) << "popped on the change";
+  g.frames(30);
+  EXPECT_TRUE(pop.isRest()) << "back to rest while the count holds";
+  EXPECT_EQ(pop.gameObject().transform().localScale(), engine::Vector3::one());
+}
+
+TEST(Feedback, TheCountUpEndsOnThePaidMoneyAndItsEffectsGoBackToThePool) {
+  Game g(withAutopilot());
+  g.until([&] { return g.showing<game::UiVictoryScreen>(); }, kLevelFrames, "the victory");
+  g.session->stopAutopilot();
+  auto& countUp = only<game::UiRewardCountUp>();
+  const int reward = g.level().moneyReward().value;
+  ASSERT_GT(reward, 0);
+  EXPECT_EQ(countUp.targetValue(), reward);
+  g.frames(10);
+  EXPECT_TRUE(countUp.counting());
+  EXPECT_LT(countUp.shownValue(), reward) << "it counts up, not jumps";
+  g.frames(120);
+  EXPECT_FALSE(countUp.counting());
+  EXPECT_EQ(countUp.valueText->text, "+" + std::to_string(reward));
+
+  // Every coin, the star burst and the confetti (once it has fallen) are back in the pool.
+  g.frames(120);
+  auto& pool = game::GamePoolService::Instance();
+  EXPECT_EQ(pool.waiting("UiCoin"), size_t(countUp.coins));
+  EXPECT_EQ(pool.waiting("UiStarBurst"), 1u);
+  EXPECT_EQ(pool.waiting("UiConfetti"), countUp.confettiPlaces.size());
+
+  // More celebrations reuse them: the scene does not grow.
+  const size_t objects = g.session->runtime().scene().objectCount();
+  for (int round = 0; round < 5; ++round) {
+    countUp.CountTo(reward);
+    g.frames(round % 2 ? 20 : 130);  // some cut short by the next one
+  }
+  g.frames(200);
+  EXPECT_EQ(g.session->runtime().scene().objectCount(), objects);
+  EXPECT_EQ(pool.waiting("UiCoin"), size_t(countUp.coins));
+
+  const int money = g.player().playerMoney().value;
+  g.contexts().state.appStateEntity()->transitionCompleteLevelAndGetReward(true);
+  g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 60, "the main menu");
+  EXPECT_EQ(g.player().playerMoney().value, money + reward) << "paid what was shown";
+  for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
+}
+
+TEST(Feedback, TheShownValueIsEasedAndEndsExactlyOnTheTarget) {
+  struct Case {
+    int from, to;
+  } cases[] = {{0, 0}, {0, 1}, {0, 59}, {16, 48}, {48, 16}, {0, 2147483647}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    EXPECT_EQ(game::UiRewardCountUp::valueAt(c.from, c.to, 0), c.from);
+    EXPECT_EQ(game::UiRewardCountUp::valueAt(c.from, c.to, 1), c.to);
+    EXPECT_EQ(game::UiRewardCountUp::valueAt(c.from, c.to, 7), c.to);
+    int last = c.from;
+    for (int i = 1; i < 100; ++i) {
+      const int v = game::UiRewardCountUp::valueAt(c.from, c.to, float(i) / 100);
+      EXPECT_TRUE(c.to >= c.from ? v >= last && v <= c.to : v <= last && v >= c.to) << i;
+      last = v;
+    }
+  }
+}
+
+}  // namespace
