@@ -14,6 +14,9 @@ add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 # The solver's SSE2 rows become 128-bit WebAssembly SIMD.
 add_compile_options(-msimd128 -msse2)
+# emscripten 3.1.6's libc++ has coroutines only as <experimental/coroutine>, which its clang
+# calls deprecated; engine/routine.h takes <coroutine> where there is one.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # Header-only libraries come from Debian's headers, each through its own folder so that no
 # other system header is seen.

@@ -167,4 +167,24 @@ TEST_F(CliTest, BrokenAssetsEndTheRunWithAnError) {
   }
 }
 
+// bench-frame times the pile it names and keeps it whole; counts that are no count are refused.
+TEST_F(CliTest, BenchFrameReportsThePileItTimed) {
+  Result r = panroll("bench-frame --balls 50 --frames 5");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(
+      r.out, m,
+      std::regex("bench-frame: 50 balls, 5 frames after 120 to settle: median ([0-9.]+) ms, "
+                 "p99 ([0-9.]+) ms, mean [0-9.]+ ms; (\\d+) balls at the end")))
+      << r.out;
+  EXPECT_LE(std::stod(m[1].str()), std::stod(m[2].str()));
+  EXPECT_EQ(m[3].str(), "51");  // the pile and the level's own ball
+  for (const char* bad : {"--balls 0", "--frames -3", "--balls many"}) {
+    Result refused = panroll(std::string("bench-frame ") + bad);
+    EXPECT_NE(refused.exitCode, 0) << bad;
+    EXPECT_NE(refused.err.find("must be a number above 0"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("bench-frame:"), std::string::npos) << "nothing ran";
+  }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 // The game's feedback in a real game: the ball counter pops on a change, the victory's
-// count-up ends on exactly the money the level pays, and its pooled effects come back to
-// the pool, so celebrations never grow the scene.
+// count-up ends on exactly the money the level pays (and the menu's money pops when paid),
+// and its pooled effects come back to the pool, so celebrations never grow the scene.
 #include "e2e_fixture.h"
 #include "engine/anim/tweener.h"
 #include "engine/scene.h"
@@ -75,6 +75,10 @@ TEST(Feedback, TheCountUpEndsOnThePaidMoneyAndItsEffectsGoBackToThePool) {
   g.contexts().state.appStateEntity()->transitionCompleteLevelAndGetReward(true);
   g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 60, "the main menu");
   EXPECT_EQ(g.player().playerMoney().value, money + reward) << "paid what was shown";
+  auto* menuMoney = engine::Scene::current().find("Canvas/MainMenu/Money");
+  ASSERT_NE(menuMoney, nullptr);
+  EXPECT_TRUE(menuMoney->getComponent<game::UiPlayerMoneyView>()->valuePop->isPlaying())
+      << "the menu's money pops as it changes";
   for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
 }
 

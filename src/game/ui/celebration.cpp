@@ -86,9 +86,10 @@ void UiFlyingCoin::Update() {
   const float t = std::clamp((time_ - delay_) / std::max(flightSeconds, 1e-3f), 0.0f, 1.0f);
   if (time_ < delay_) return;
   const Vector2 a = from_.canvasPoint(), b = to_.canvasPoint();
-  // A quadratic curve bowed out sideways, eased in: slow off the star, fast into the icon.
+  // A quadratic curve bowed out towards the target's side (round what lies between), eased
+  // in: slow off the star, fast into the icon.
   const float e = t * t;
-  const Vector2 mid = (a + b) * 0.5f + Vector2(a.x <= b.x ? -arc : arc, arc * 0.5f);
+  const Vector2 mid = (a + b) * 0.5f + Vector2(b.x < a.x ? -arc : arc, arc * 0.5f);
   const Vector2 p = a * ((1 - e) * (1 - e)) + mid * (2 * (1 - e) * e) + b * (e * e);
   placeAt(p);
   const float grow = std::min(1.0f, t * 5);                 // out of the star quickly...

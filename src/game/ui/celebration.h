@@ -47,7 +47,7 @@ class UiPooledEffect : public SceneScriptAdv {
 class UiFlyingCoin : public UiPooledEffect {
  public:
   float flightSeconds = 0.55f;
-  float arc = 160;  // canvas units the curve bows out sideways
+  float arc = 160;  // canvas units the curve bows out sideways, towards the target's side
 
   void Fly(engine::Transform& layer, UiEffectPlace from, UiEffectPlace to, float delay,
            std::function<void()> landed);

@@ -24,7 +24,8 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                    ENGINE_FIELD(levelMoneyRewardTextField), ENGINE_FIELD(rewardCountUp));
-  ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField));
+  ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField),
+                   ENGINE_FIELD(valuePop));
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
 
@@ -118,6 +119,8 @@ void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
   required(moneyTextField, *this, "moneyTextField").setText(fmt::format("{0}", value));
+  if (shown_ && *shown_ != value && valuePop) valuePop->pop();  // the first value is no change
+  shown_ = value;
 }
 
 // Polled, not an entity listener: a start-up fault leaves the game without a schedule.

@@ -1,9 +1,11 @@
 #pragma once
 // Screens and views: scene scripts that register themselves as Ui entities and are called
 // by change events once the linking step has made them listeners.
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "engine/anim/tweener.h"
 #include "engine/audio/audio.h"
 #include "engine/handle.h"
 #include "engine/script.h"
@@ -105,7 +107,11 @@ class UiLevelResultView : public UIViewElement,
 class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {
  public:
   engine::Handle<engine::ui::Text> moneyTextField;
+  engine::Handle<engine::Tweener> valuePop;  // optional: pops when the money changes
   void OnPlayerMoney(GameEntity&, int value) override;
+
+ private:
+  std::optional<int> shown_;
 };
 
 // Shows the latest fault the player must know of (progress not saved, a level that cannot
