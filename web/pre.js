@@ -1,10 +1,13 @@
 // Runs before the game starts: the saved data folder lives in IndexedDB, read back before
-// main() opens the preference store, and written back after every save.
+// main() opens the preference store, and written back after every save. The game's cache
+// (the baked font atlas) is kept there too.
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   if (typeof indexedDB === 'undefined') return;  // outside a browser (node): memory only
   FS.mkdir('/data');
   FS.mount(IDBFS, {}, '/data');
+  // The font atlas is baked on the first visit and read back from here on later ones.
+  ENV.PANROLL_CACHE = '/data/cache';
   addRunDependency('panroll-saved-data');
   FS.syncfs(true, function (error) {
     if (error) console.warn('panroll: no saved data could be read: ' + error);
