@@ -14,9 +14,9 @@
 //
 // Field kinds and their JSON: bool, int, uint32, float, string; Vector2 [x, y]; Vector3
 // [x, y, z]; Quaternion [x, y, z] (Euler degrees) or [x, y, z, w]; Color "#RRGGBB[AA]" or
-// [r, g, b, a]; enum (ENGINE_ENUM); a record as an object; Handle<GameObject | Transform |
-// component> as an object path; AssetRef<T> as an asset path; std::vector of any of these as
-// an array. null leaves references empty. A type of our own gets a FieldCodec<T>
+// [r, g, b, a]; enum (ENGINE_ENUM); a record as an object; std::optional<T> as T;
+// Handle<GameObject | Transform | component> as an object path; AssetRef<T> as an asset
+// path; std::vector of any of these as an array. null leaves references empty. A type of our own gets a FieldCodec<T>
 // specialisation next to it (type, read, write).
 //
 // Rules on a field: .optional() / .required() (only records look at them: a component's
@@ -290,6 +290,18 @@ Json FieldCodec<Handle<T>>::write(const Handle<T>& v) {
     return v->gameObject().path();
   }
 }
+
+// A value that may be absent: a record leaves it empty when its key is missing.
+template <class T>
+struct FieldCodec<std::optional<T>> {
+  static FieldType type() { return FieldCodec<T>::type(); }
+  static void read(std::optional<T>& out, const Json& v, FieldContext& ctx) {
+    T value{};
+    FieldCodec<T>::read(value, v, ctx);
+    out = std::move(value);
+  }
+  static Json write(const std::optional<T>& v) { return v ? FieldCodec<T>::write(*v) : Json(); }
+};
 
 // --- fields -------------------------------------------------------------------------------
 
