@@ -14,9 +14,10 @@ CollectorBase::~CollectorBase() {
 void CollectorBase::activate() {
   if (active_) return;
   for (auto& [group, event] : groups_) {
-    // A group named twice is observed once; wants() looks at every pair.
+    // A group named twice is observed once, for every event any of its pairs wants.
     group->removeObserver(this);
-    group->addObserver(this);
+    group->addCollector(this, this, collected_, wants(*group, GroupEvent::Added),
+                        wants(*group, GroupEvent::Removed));
   }
   active_ = true;
 }
@@ -49,11 +50,8 @@ void CollectorBase::onEntityRemoved(GroupBase& group, Entity& entity, int, IComp
 }
 
 void CollectorBase::clearCollectedEntities() {
-  if (collected_.empty()) return;
-  // Copy first: releasing can hand an entity back to its context.
-  std::vector<Entity*> entities = collected_.items();
-  collected_.clear();
-  for (Entity* entity : entities) entity->release(this);
+  // Releasing can hand an entity back to its context, which never touches this set.
+  collected_.drain([this](Entity& entity) { entity.release(this); });
 }
 
 std::string CollectorBase::toString() const {

@@ -26,13 +26,61 @@ class CollectorBase : public GroupObserver {
   bool empty() const { return collected_.empty(); }
   const std::vector<Entity*>& collectedEntities() { return collected_.items(); }
   void clearCollectedEntities();
+  // Empties the collector in one pass over what it collected, in collected order: each
+  // entity that passes `keep` goes to the end of `kept` and is held by `owner` from here
+  // on (in the collector's place), the others are released. When `keep` throws or
+  // `owner` already holds a kept entity, the entities kept so far go back to the
+  // collector, those let go stay released, and the rest stay collected.
+  template <class TEntity, class Keep>
+  void handOver(std::vector<TEntity*>& kept, const void* owner, Keep&& keep) {
+    const std::vector<Entity*>& items = collected_.items();
+    size_t done = 0;
+    size_t keptBefore = kept.size();
+    try {
+      for (; done < items.size(); ++done) {
+        Entity& entity = *items[done];
+        if (!keep(static_cast<TEntity&>(entity))) {
+          entity.release(this);
+          continue;
+        }
+        kept.push_back(static_cast<TEntity*>(&entity));
+        if (!entity.passOwnership(this, owner)) {
+          kept.pop_back();
+          entity.throwRetainedTwice();
+        }
+      }
+    } catch (...) {
+      restoreAfterFailedHandOver(done, kept, keptBefore, owner);
+      throw;
+    }
+    collected_.clear();
+  }
 
-  void onEntityAdded(GroupBase& group, Entity& entity, int index, IComponent* component) override;
-  void onEntityRemoved(GroupBase& group, Entity& entity, int index, IComponent* component) override;
+  // Only for a caller that adds the collector to a group as a plain observer; the groups
+  // it is made with tell it directly.
+  void onEntityAdded(GroupBase& group, Entity& entity, int index, IComponent* component) final;
+  void onEntityRemoved(GroupBase& group, Entity& entity, int index, IComponent* component) final;
+  void onEntityUpdated(GroupBase& group, Entity& entity, int index, IComponent* previous,
+                       IComponent* current) final {}
 
   std::string toString() const;
 
  private:
+  template <class TEntity>
+  void restoreAfterFailedHandOver(size_t done, std::vector<TEntity*>& kept, size_t keptBefore,
+                                  const void* owner) {
+    const std::vector<Entity*> items = collected_.items();
+    size_t next = keptBefore;
+    for (size_t k = 0; k < done; ++k) {
+      if (next < kept.size() && kept[next] == items[k]) {
+        items[k]->passOwnership(owner, this);
+        ++next;
+      } else {
+        collected_.erase(*items[k]);
+      }
+    }
+    kept.resize(keptBefore);
+  }
   void collect(Entity& entity);
   bool wants(const GroupBase& group, GroupEvent event) const;
 

@@ -1,5 +1,7 @@
 #include "ecs/context.h"
 
+#include <algorithm>
+
 #include "ecs/errors.h"
 
 namespace ecs {
@@ -22,11 +24,17 @@ ContextBase::~ContextBase() {
   // nothing at this point, so the components can simply be freed.
   for (auto& entity : allEntities_) {
     for (int i = 0; i < totalComponents(); ++i) {
-      IComponent* component = entity->components_[i];
+      IComponent* component = entity->slot(i);
       if (component && component != sharedFlags_[i].get()) delete component;
-      entity->components_[i] = nullptr;
+      entity->slot(i) = nullptr;
     }
   }
+}
+
+void ContextBase::freeEntity(Entity* entity) {
+  char* memory = reinterpret_cast<char*>(entity) - entity->componentCount_ * sizeof(IComponent*);
+  entity->~Entity();
+  ::operator delete(memory);
 }
 
 const ComponentInfo& ContextBase::componentInfo(int index) const {
@@ -43,12 +51,21 @@ Entity* ContextBase::createEntityBase() {
     entity = reusable_.back();
     reusable_.pop_back();
   } else {
-    auto made = makeEntity();
-    entity = made.get();
+    size_t slotCount = info_.componentTypes.size();
+    size_t slotBytes = slotCount * sizeof(IComponent*);
+    char* memory = static_cast<char*>(::operator new(slotBytes + entitySize()));
+    std::fill_n(reinterpret_cast<IComponent**>(memory), slotCount, nullptr);
+    try {
+      entity = constructEntity(memory + slotBytes);
+    } catch (...) {
+      ::operator delete(memory);
+      throw;
+    }
+    entity->componentCount_ = static_cast<uint32_t>(slotCount);
+    std::unique_ptr<Entity, EntityDeleter> owned(entity);
     entity->context_ = this;
     entity->id_ = static_cast<uint32_t>(allEntities_.size());
-    entity->components_.assign(info_.componentTypes.size(), nullptr);
-    allEntities_.push_back(std::move(made));
+    allEntities_.push_back(std::move(owned));
   }
   entity->creationIndex_ = nextCreationIndex_++;
   entity->enabled_ = true;
@@ -85,16 +102,6 @@ IComponent* ContextBase::sharedFlag(int index) {
   return shared.get();
 }
 
-std::unique_ptr<IComponent> ContextBase::createComponent(int index) {
-  auto& pool = pools_.at(index);
-  if (!pool.empty()) {
-    std::unique_ptr<IComponent> component = std::move(pool.back());
-    pool.pop_back();
-    return component;
-  }
-  return componentInfo(index).create();
-}
-
 IComponent* ContextBase::takeFlag(int index) {
   auto& pool = pools_.at(index);
   if (!pool.empty()) {
@@ -107,30 +114,6 @@ IComponent* ContextBase::takeFlag(int index) {
 
 std::unique_ptr<IComponent> ContextBase::createFreshComponent(int index) {
   return componentInfo(index).create();
-}
-
-void ContextBase::recycle(int index, IComponent* component) {
-  if (!component || component == sharedFlags_[index].get()) return;
-  component->releaseOwned();
-  pools_[index].emplace_back(component);
-}
-
-void ContextBase::onComponentAdded(Entity& entity, int index, IComponent* component) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
-}
-
-void ContextBase::onComponentRemoved(Entity& entity, int index, IComponent* component) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
-}
-
-void ContextBase::onComponentReplaced(Entity& entity, int index, IComponent* previous,
-                                      IComponent* current) {
-  auto& groups = groupsForIndex_[index];
-  for (size_t i = 0; i < groups.size(); ++i) {
-    groups[i]->updateEntity(entity, index, previous, current);
-  }
 }
 
 void ContextBase::onEntityDestroyed(Entity& entity) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,31 +48,57 @@ class ContextBase {
   // Component pools: removed and replaced components go back here.
   size_t poolSize(int index) const { return pools_.at(index).size(); }
   // From the index's pool, or fresh; the caller owns it.
-  std::unique_ptr<IComponent> createComponent(int index);
+  std::unique_ptr<IComponent> createComponent(int index) {
+    if (static_cast<size_t>(index) < pools_.size() && !pools_[index].empty()) {
+      std::unique_ptr<IComponent> component = std::move(pools_[index].back());
+      pools_[index].pop_back();
+      return component;
+    }
+    return createFreshComponent(index);
+  }
   std::unique_ptr<IComponent> createFreshComponent(int index);  // never from the pool
   IComponent* sharedFlag(int index);                            // owned by the context
   // What a flag is set with: a pooled instance, or the shared one.
   IComponent* takeFlag(int index);
 
  protected:
-  virtual std::unique_ptr<Entity> makeEntity() = 0;
+  // The entity class's size, and its construction in memory of that size: the context
+  // allocates each entity together with its component slots.
+  virtual size_t entitySize() const = 0;
+  virtual Entity* constructEntity(void* memory) = 0;
   virtual std::unique_ptr<GroupBase> makeGroup(const Matcher& matcher) = 0;
 
  private:
   friend class Entity;
-  void onComponentAdded(Entity& entity, int index, IComponent* component);
-  void onComponentRemoved(Entity& entity, int index, IComponent* component);
-  void onComponentReplaced(Entity& entity, int index, IComponent* previous, IComponent* current);
+  // An added or removed component: each group on the index looks again.
+  void onComponentChanged(Entity& entity, int index, IComponent* component) {
+    auto& groups = groupsForIndex_[index];
+    for (size_t i = 0; i < groups.size(); ++i) groups[i]->handleEntity(entity, index, component);
+  }
+  void onComponentReplaced(Entity& entity, int index, IComponent* previous, IComponent* current) {
+    auto& groups = groupsForIndex_[index];
+    for (size_t i = 0; i < groups.size(); ++i) {
+      groups[i]->updateEntity(entity, index, previous, current);
+    }
+  }
   void onEntityDestroyed(Entity& entity);
   void onEntityReleased(Entity& entity);
-  void recycle(int index, IComponent* component);
+  void recycle(int index, IComponent* component) {
+    if (!component || component == sharedFlags_[index].get()) return;
+    component->releaseOwned();
+    pools_[index].emplace_back(component);
+  }
   const ComponentInfo& componentInfo(int index) const;
+  struct EntityDeleter {
+    void operator()(Entity* entity) const { freeEntity(entity); }
+  };
+  static void freeEntity(Entity* entity);
 
   ContextInfo info_;
   int nextCreationIndex_;
-  std::vector<std::unique_ptr<Entity>> allEntities_;  // by Entity::id
-  EntitySet entities_;                                // enabled ones
-  EntitySet retained_;                                // destroyed but still owned
+  std::vector<std::unique_ptr<Entity, EntityDeleter>> allEntities_;  // by Entity::id
+  EntitySet entities_;                                               // enabled ones
+  EntitySet retained_;                                               // destroyed but still owned
   std::vector<Entity*> reusable_;
   std::vector<std::vector<std::unique_ptr<IComponent>>> pools_;
   std::vector<std::unique_ptr<IComponent>> sharedFlags_;
@@ -107,7 +134,11 @@ class Context : public ContextBase {
   }
 
  protected:
-  std::unique_ptr<Entity> makeEntity() override { return std::unique_ptr<Entity>(new TEntity()); }
+  size_t entitySize() const override {
+    static_assert(alignof(TEntity) <= alignof(IComponent*), "slots and entity share one block");
+    return sizeof(TEntity);
+  }
+  Entity* constructEntity(void* memory) override { return new (memory) TEntity(); }
   std::unique_ptr<GroupBase> makeGroup(const Matcher& matcher) override {
     return std::make_unique<Group<TEntity>>(matcher);
   }

@@ -24,18 +24,15 @@ bool Entity::hasAnyComponent(const std::vector<int>& indices) const {
   return std::any_of(indices.begin(), indices.end(), [this](int i) { return hasComponent(i); });
 }
 
-IComponent& Entity::getComponent(int index) const {
-  if (!hasComponent(index)) {
-    throw EcsError("Cannot get component '" + componentName(index) + "' from " + toString() + "!",
-                   "You should check if an entity has the component before getting it.");
-  }
-  return *components_[index];
+void Entity::throwMissing(int index) const {
+  throw EcsError("Cannot get component '" + componentName(index) + "' from " + toString() + "!",
+                 "You should check if an entity has the component before getting it.");
 }
 
 std::vector<IComponent*> Entity::getComponents() const {
   std::vector<IComponent*> out;
-  for (IComponent* component : components_) {
-    if (component) out.push_back(component);
+  for (int i = 0; i < totalComponents(); ++i) {
+    if (slot(i)) out.push_back(slot(i));
   }
   return out;
 }
@@ -43,7 +40,7 @@ std::vector<IComponent*> Entity::getComponents() const {
 std::vector<int> Entity::getComponentIndices() const {
   std::vector<int> out;
   for (int i = 0; i < totalComponents(); ++i) {
-    if (components_[i]) out.push_back(i);
+    if (slot(i)) out.push_back(i);
   }
   return out;
 }
@@ -52,32 +49,24 @@ std::unique_ptr<IComponent> Entity::createComponent(int index) {
   return context_->createComponent(index);
 }
 
-void Entity::checkEnabled(const char* action, int index) const {
+void Entity::throwNotEnabled(const char* action, int index) const {
   if (!enabled_) {
     throw EcsError(std::string("Cannot ") + action + " component '" + componentName(index) +
                        "' on " + toString() + "!",
                    "The entity is not enabled: it has been destroyed.");
   }
-  if (index < 0 || index >= totalComponents()) {
-    throw EcsError(std::string("Cannot ") + action + " component index " + std::to_string(index) +
-                   " on " + toString() + ": the context " + context_->name() + " has " +
-                   std::to_string(totalComponents()) + " component indices.");
-  }
+  throw EcsError(std::string("Cannot ") + action + " component index " + std::to_string(index) +
+                 " on " + toString() + ": the context " + context_->name() + " has " +
+                 std::to_string(totalComponents()) + " component indices.");
 }
 
-void Entity::recycle(int index, IComponent* component) {
+inline void Entity::recycle(int index, IComponent* component) {
   context_->recycle(index, component);
 }
 
-// A component handed over with a request that fails goes back to its pool, so a refused
-// add or replace leaks nothing.
-void Entity::checkEnabled(const char* action, int index, IComponent* component) {
-  try {
-    checkEnabled(action, index);
-  } catch (...) {
-    if (index >= 0 && index < totalComponents()) recycle(index, component);
-    throw;
-  }
+void Entity::refuse(const char* action, int index, IComponent* component) {
+  if (index >= 0 && index < totalComponents()) recycle(index, component);
+  throwNotEnabled(action, index);
 }
 
 void Entity::addComponent(int index, std::unique_ptr<IComponent> component) {
@@ -91,20 +80,20 @@ void Entity::addFlag(int index) {
 
 void Entity::add(int index, IComponent* component) {
   checkEnabled("add", index, component);
-  if (components_[index]) {
+  if (slot(index)) {
     recycle(index, component);
     throw EcsError("Cannot add component '" + componentName(index) + "' to " + toString() + "!",
                    "You should check if an entity already has the component before adding it or "
                    "use entity.ReplaceComponent().");
   }
-  components_[index] = component;
-  context_->onComponentAdded(*this, index, component);
+  slot(index) = component;
+  context_->onComponentChanged(*this, index, component);
 }
 
 void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
   IComponent* component = owned.release();
   checkEnabled("replace", index, component);
-  IComponent* previous = components_[index];
+  IComponent* previous = slot(index);
   if (!previous) {
     if (component) add(index, component);
     return;
@@ -113,27 +102,27 @@ void Entity::replaceComponent(int index, std::unique_ptr<IComponent> owned) {
     removeComponent(index);
     return;
   }
-  components_[index] = component;
+  slot(index) = component;
   context_->onComponentReplaced(*this, index, previous, component);
   if (previous != component) recycle(index, previous);
 }
 
 void Entity::removeComponent(int index) {
   checkEnabled("remove", index);
-  IComponent* previous = components_[index];
+  IComponent* previous = slot(index);
   if (!previous) {
     throw EcsError(
         "Cannot remove component '" + componentName(index) + "' from " + toString() + "!",
         "You should check if an entity has the component before removing it.");
   }
-  components_[index] = nullptr;
-  context_->onComponentRemoved(*this, index, previous);
+  slot(index) = nullptr;
+  context_->onComponentChanged(*this, index, previous);
   recycle(index, previous);
 }
 
 void Entity::removeAllComponents() {
   for (int i = 0; i < totalComponents(); ++i) {
-    if (components_[i]) removeComponent(i);
+    if (slot(i)) removeComponent(i);
   }
 }
 
@@ -145,35 +134,25 @@ void Entity::destroy() {
   context_->onEntityDestroyed(*this);
 }
 
-void Entity::retain(const void* owner) {
-  if (isOwnedBy(owner)) {
-    throw EcsError(
-        "Entity_" + std::to_string(creationIndex_) + " is already retained by this owner!",
-        "An owner may hold an entity only once.");
-  }
-  owners_.push_back(owner);
+void Entity::throwRetainedTwice() const {
+  throw EcsError("Entity_" + std::to_string(creationIndex_) + " is already retained by this owner!",
+                 "An owner may hold an entity only once.");
 }
 
-void Entity::release(const void* owner) {
-  auto it = std::find(owners_.begin(), owners_.end(), owner);
-  if (it == owners_.end()) {
-    throw EcsError("Entity_" + std::to_string(creationIndex_) + " is not retained by this owner!",
-                   "An owner can only release an entity that it holds.");
-  }
-  *it = owners_.back();
-  owners_.pop_back();
-  if (owners_.empty() && !enabled_) context_->onEntityReleased(*this);
+void Entity::throwNotRetained() const {
+  throw EcsError("Entity_" + std::to_string(creationIndex_) + " is not retained by this owner!",
+                 "An owner can only release an entity that it holds.");
 }
 
-bool Entity::isOwnedBy(const void* owner) const {
-  return std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+void Entity::handBack() {
+  context_->onEntityReleased(*this);
 }
 
 std::string Entity::toString() const {
   std::string out = "Entity_" + std::to_string(creationIndex_) + "(";
   bool first = true;
   for (int i = 0; i < totalComponents(); ++i) {
-    if (!components_[i]) continue;
+    if (!slot(i)) continue;
     if (!first) out += ", ";
     out += componentName(i);
     first = false;

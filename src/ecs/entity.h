@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ecs/component.h"
+#include "ecs/owner_set.h"
 
 namespace ecs {
 
@@ -23,15 +24,18 @@ class Entity {
   // Dense number of this entity object within its context; stable for the context's life.
   uint32_t id() const { return id_; }
   ContextBase& context() const { return *context_; }
-  int totalComponents() const { return static_cast<int>(components_.size()); }
+  int totalComponents() const { return static_cast<int>(componentCount_); }
 
   bool hasComponent(int index) const {
-    return index >= 0 && index < totalComponents() && components_[index] != nullptr;
+    return static_cast<uint32_t>(index) < componentCount_ && slot(index) != nullptr;
   }
   bool hasComponents(const std::vector<int>& indices) const;
   bool hasAnyComponent(const std::vector<int>& indices) const;
 
-  IComponent& getComponent(int index) const;  // throws when absent
+  IComponent& getComponent(int index) const {  // throws when absent
+    if (!hasComponent(index)) throwMissing(index);
+    return *slot(index);
+  }
   template <class T>
   T& get(int index) const {
     return static_cast<T&>(getComponent(index));
@@ -61,9 +65,17 @@ class Entity {
   // owner holds it.
   void destroy();
 
-  void retain(const void* owner);
-  void release(const void* owner);
-  bool isOwnedBy(const void* owner) const;
+  void retain(const void* owner) {
+    if (owners_.contains(owner)) throwRetainedTwice();
+    owners_.insert(owner);
+  }
+  void release(const void* owner) {
+    const void** slot = owners_.find(owner);
+    if (!slot) throwNotRetained();
+    owners_.erase(slot);
+    if (owners_.empty() && !enabled_) handBack();
+  }
+  bool isOwnedBy(const void* owner) const { return owners_.contains(owner); }
   int retainCount() const { return static_cast<int>(owners_.size()); }
 
   std::string toString() const;
@@ -73,10 +85,37 @@ class Entity {
 
  private:
   friend class ContextBase;
-  void checkEnabled(const char* action, int index) const;
-  void checkEnabled(const char* action, int index, IComponent* component);
+  friend class CollectorBase;
+  [[noreturn]] void throwMissing(int index) const;
+  [[noreturn]] void throwRetainedTwice() const;
+  [[noreturn]] void throwNotRetained() const;
+  void handBack();  // to the context, once destroyed and no longer held
+  // `owner` takes over the hold of `from`; false (and nothing changes) when `owner`
+  // already holds the entity.
+  bool passOwnership(const void* from, const void* owner) {
+    if (owners_.contains(owner)) return false;
+    if (const void** fromSlot = owners_.find(from)) {
+      *fromSlot = owner;
+    } else {
+      owners_.insert(owner);
+    }
+    return true;
+  }
+  void checkEnabled(const char* action, int index) const {
+    if (!enabled_ || static_cast<uint32_t>(index) >= componentCount_) {
+      throwNotEnabled(action, index);
+    }
+  }
+  [[noreturn]] void throwNotEnabled(const char* action, int index) const;
+  // A component handed over with a request that fails goes back to its pool, so a
+  // refused add or replace leaks nothing.
+  void checkEnabled(const char* action, int index, IComponent* component) {
+    if (!enabled_ || static_cast<uint32_t>(index) >= componentCount_) {
+      refuse(action, index, component);
+    }
+  }
+  [[noreturn]] void refuse(const char* action, int index, IComponent* component);
   void add(int index, IComponent* component);
-  void setSlot(int index, IComponent* component);
   void recycle(int index, IComponent* component);
   const std::string& componentName(int index) const;
 
@@ -84,8 +123,15 @@ class Entity {
   uint32_t id_ = 0;
   int creationIndex_ = 0;
   bool enabled_ = false;
-  std::vector<IComponent*> components_;
-  std::vector<const void*> owners_;
+  // The component slots live just below the entity object, in the same allocation, slot
+  // i at the (i+1)th pointer below it: a fixed offset from the entity for every index,
+  // whatever the entity's class.
+  IComponent*& slot(int index) const {
+    auto** slots = reinterpret_cast<IComponent**>(const_cast<Entity*>(this));
+    return *(slots - 1 - index);
+  }
+  uint32_t componentCount_ = 0;
+  OwnerSet owners_;
 };
 
 }  // namespace ecs

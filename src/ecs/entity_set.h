@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -49,11 +50,25 @@ class EntitySet {
   }
 
   void clear() {
-    for (Entity* entity : items_) {
-      if (entity) slots_[entity->id()] = -1;
+    if (count_ * 4 >= slots_.size()) {
+      std::fill(slots_.begin(), slots_.end(), -1);  // dense: cheaper than one per member
+    } else {
+      for (Entity* entity : items_) {
+        if (entity) slots_[entity->id()] = -1;
+      }
     }
     items_.clear();
     count_ = 0;
+  }
+
+  // Visits each member in insertion order, then empties the set. The visit must not
+  // change this set.
+  template <class Visit>
+  void drain(Visit&& visit) {
+    for (Entity* entity : items_) {
+      if (entity) visit(*entity);
+    }
+    clear();
   }
 
  private:

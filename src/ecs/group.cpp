@@ -36,7 +36,8 @@ Entity* GroupBase::getSingleEntityBase() {
 }
 
 void GroupBase::removeObserver(GroupObserver* observer) {
-  auto it = std::find(observers_.begin(), observers_.end(), observer);
+  auto it = std::find_if(observers_.begin(), observers_.end(),
+                         [observer](const Observer& o) { return o.observer == observer; });
   if (it != observers_.end()) observers_.erase(it);
 }
 
@@ -55,28 +56,6 @@ void GroupBase::handleEntitySilently(Entity& entity) {
     members_.insert(entity);
   } else {
     members_.erase(entity);
-  }
-}
-
-void GroupBase::handleEntity(Entity& entity, int index, IComponent* component) {
-  if (matcher_.matches(entity)) {
-    if (members_.insert(entity)) {
-      for (size_t i = 0; i < observers_.size(); ++i) {
-        observers_[i]->onEntityAdded(*this, entity, index, component);
-      }
-    }
-  } else if (members_.erase(entity)) {
-    for (size_t i = 0; i < observers_.size(); ++i) {
-      observers_[i]->onEntityRemoved(*this, entity, index, component);
-    }
-  }
-}
-
-void GroupBase::updateEntity(Entity& entity, int index, IComponent* previous, IComponent* current) {
-  if (!members_.contains(entity)) return;
-  for (size_t i = 0; i < observers_.size(); ++i) {
-    observers_[i]->onEntityAdded(*this, entity, index, current);
-    observers_[i]->onEntityUpdated(*this, entity, index, previous, current);
   }
 }
 

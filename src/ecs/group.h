@@ -43,11 +43,35 @@ class GroupBase {
     const auto& items = members_.items();
     buffer.assign(items.begin(), items.end());
   }
+  // A copy of the members to walk. It borrows one buffer kept by the group, so walking
+  // makes no allocation; a walk inside a walk of the same group gets a buffer of its own.
+  struct Snapshot {
+    explicit Snapshot(GroupBase& group) : owner(group), entities(std::move(group.spareSnapshot_)) {
+      const auto& items = group.members_.items();
+      entities.assign(items.begin(), items.end());
+    }
+    ~Snapshot() {
+      if (entities.capacity() > owner.spareSnapshot_.capacity()) {
+        owner.spareSnapshot_ = std::move(entities);
+      }
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    GroupBase& owner;
+    std::vector<Entity*> entities;
+  };
+
   // None for an empty group; an error naming the group and its entities for more than one.
   Entity* getSingleEntityBase();
 
-  void addObserver(GroupObserver* observer) { observers_.push_back(observer); }
+  void addObserver(GroupObserver* observer) { observers_.push_back({observer}); }
   void removeObserver(GroupObserver* observer);
+  // A collector is told directly, without virtual calls: on the events it wants, the group
+  // inserts the entity into its set and retains it for `owner`.
+  void addCollector(GroupObserver* collector, const void* owner, EntitySet& collected, bool onAdded,
+                    bool onRemoved) {
+    observers_.push_back({collector, owner, &collected, onAdded, onRemoved});
+  }
 
   // Subscriptions for code that prefers callables; kept alive by the group.
   using Handler = std::function<void(GroupBase&, Entity&, int, IComponent*)>;
@@ -58,14 +82,65 @@ class GroupBase {
 
   // Called by the context.
   void handleEntitySilently(Entity& entity);
-  void handleEntity(Entity& entity, int index, IComponent* component);
-  void updateEntity(Entity& entity, int index, IComponent* previous, IComponent* current);
+  void handleEntity(Entity& entity, int index, IComponent* component) {
+    if (matcher_.matches(entity)) {
+      if (members_.insert(entity)) notifyAdded(entity, index, component);
+    } else if (members_.erase(entity)) {
+      notifyRemoved(entity, index, component);
+    }
+  }
+  // A replace on a member: each observer hears of an addition, then of the update.
+  void updateEntity(Entity& entity, int index, IComponent* previous, IComponent* current) {
+    if (!members_.contains(entity)) return;
+    // Indexed: an observer may add observers while it is told.
+    for (size_t i = 0; i < observers_.size(); ++i) {
+      Observer& observer = observers_[i];
+      if (observer.collected) {
+        if (observer.collectsAdded) collect(observer, entity);
+      } else {
+        observer.observer->onEntityAdded(*this, entity, index, current);
+        observers_[i].observer->onEntityUpdated(*this, entity, index, previous, current);
+      }
+    }
+  }
 
  private:
+  struct Observer {
+    GroupObserver* observer;
+    const void* owner = nullptr;     // a collector's
+    EntitySet* collected = nullptr;  // a collector's
+    bool collectsAdded = false;
+    bool collectsRemoved = false;
+  };
+  static void collect(const Observer& collector, Entity& entity) {
+    if (collector.collected->insert(entity)) entity.retain(collector.owner);
+  }
+  void notifyAdded(Entity& entity, int index, IComponent* component) {
+    for (size_t i = 0; i < observers_.size(); ++i) {
+      Observer& observer = observers_[i];
+      if (observer.collected) {
+        if (observer.collectsAdded) collect(observer, entity);
+      } else {
+        observer.observer->onEntityAdded(*this, entity, index, component);
+      }
+    }
+  }
+  void notifyRemoved(Entity& entity, int index, IComponent* component) {
+    for (size_t i = 0; i < observers_.size(); ++i) {
+      Observer& observer = observers_[i];
+      if (observer.collected) {
+        if (observer.collectsRemoved) collect(observer, entity);
+      } else {
+        observer.observer->onEntityRemoved(*this, entity, index, component);
+      }
+    }
+  }
+
   Matcher matcher_;
   EntitySet members_;
-  std::vector<GroupObserver*> observers_;
+  std::vector<Observer> observers_;
   std::vector<std::unique_ptr<GroupObserver>> ownedObservers_;
+  std::vector<Entity*> spareSnapshot_;
 };
 
 template <class TEntity>
@@ -85,7 +160,8 @@ class Group : public GroupBase {
   // Walks a snapshot, so the body may change the group.
   template <class F>
   void forEach(F&& body) {
-    for (Entity* entity : getEntityList()) body(*static_cast<TEntity*>(entity));
+    Snapshot snapshot(*this);
+    for (Entity* entity : snapshot.entities) body(*static_cast<TEntity*>(entity));
   }
 };
 

@@ -30,24 +30,4 @@ ReactiveSystemBase::ReactiveSystemBase(std::unique_ptr<CollectorBase> collector)
 
 ReactiveSystemBase::~ReactiveSystemBase() = default;
 
-void ReactiveSystemBase::execute() {
-  if (collector_->empty()) return;
-  for (Entity* entity : collector_->collectedEntities()) {
-    if (filterBase(*entity)) {
-      entity->retain(this);
-      buffer_.push_back(entity);
-    }
-  }
-  collector_->clearCollectedEntities();
-  // Release the kept entities whatever the action does.
-  struct ReleaseGuard {
-    ReactiveSystemBase* self;
-    ~ReleaseGuard() {
-      for (Entity* entity : self->buffer_) entity->release(self);
-      self->buffer_.clear();
-    }
-  } guard{this};
-  if (!buffer_.empty()) executeBase(buffer_);
-}
-
 }  // namespace ecs

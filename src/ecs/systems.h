@@ -68,19 +68,21 @@ class ReactiveSystemBase : public IExecuteSystem {
   explicit ReactiveSystemBase(std::unique_ptr<CollectorBase> collector);
   ~ReactiveSystemBase() override;
 
-  void execute() final;
   void activate() { collector_->activate(); }
   void deactivate() { collector_->deactivate(); }
   void clear() { collector_->clearCollectedEntities(); }
   CollectorBase& collector() { return *collector_; }
 
  protected:
-  virtual bool filterBase(Entity& entity) = 0;
-  virtual void executeBase(std::vector<Entity*>& entities) = 0;
+  template <class TEntity>
+  void releaseAll(std::vector<TEntity*>& kept) {
+    for (TEntity* entity : kept) entity->release(this);
+    kept.clear();
+  }
+  const void* owner() const { return this; }
 
  private:
   std::unique_ptr<CollectorBase> collector_;
-  std::vector<Entity*> buffer_;
 };
 
 template <class TEntity>
@@ -92,6 +94,24 @@ class ReactiveSystem : public ReactiveSystemBase {
                  GroupEvent event = GroupEvent::Added)
       : ReactiveSystemBase(context.createCollector(matcher, event)) {}
 
+  void execute() final {
+    CollectorBase& source = collector();
+    if (source.empty()) return;
+    // A run started from inside the action finds no spare list and makes its own.
+    std::vector<TEntity*> kept = std::move(spare_);
+    kept.clear();
+    source.handOver(kept, owner(), [this](TEntity& entity) { return filter(entity); });
+    struct ReleaseGuard {
+      ReactiveSystem* self;
+      std::vector<TEntity*>& kept;
+      ~ReleaseGuard() {
+        self->releaseAll(kept);
+        if (kept.capacity() > self->spare_.capacity()) self->spare_ = std::move(kept);
+      }
+    } guard{this, kept};
+    if (!kept.empty()) act(kept);
+  }
+
  protected:
   // Tested on each collected entity when the system runs.
   virtual bool filter(TEntity& entity) = 0;
@@ -99,13 +119,7 @@ class ReactiveSystem : public ReactiveSystemBase {
   virtual void act(std::vector<TEntity*>& entities) = 0;
 
  private:
-  bool filterBase(Entity& entity) final { return filter(static_cast<TEntity&>(entity)); }
-  void executeBase(std::vector<Entity*>& entities) final {
-    typed_.clear();
-    for (Entity* entity : entities) typed_.push_back(static_cast<TEntity*>(entity));
-    act(typed_);
-  }
-  std::vector<TEntity*> typed_;
+  std::vector<TEntity*> spare_;
 };
 
 }  // namespace ecs
