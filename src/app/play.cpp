@@ -14,6 +14,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/commands.h"
 #include "app/console_exec.h"
 #include "engine/input/recording.h"
@@ -133,8 +137,20 @@ long residentKilobytes() {
   return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+// The live heap in kB: what is allocated and not freed, without the allocator's free space
+// (so it tells growth from fragmentation); 0 where the C library does not say.
+long liveHeapKilobytes() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+#else
+  return 0;
+#endif
+}
+
 // What a soak run watches for growth: "stats: levels 12, objects 99, outside the level 19,
-// roots 7, rss 29932 kB". Levels differ in size; what lies outside the level must not grow.
+// roots 7, rss 29932 kB, heap 17311 kB". Levels differ in size; what lies outside the level
+// must not grow.
 void printStats(game::GameSession& session) {
   engine::Scene& scene = session.runtime().scene();
   auto subtree = [](const engine::Transform& root, auto& self) -> size_t {
@@ -144,9 +160,10 @@ void printStats(game::GameSession& session) {
   };
   engine::GameObject* level = session.currentLevelObject();
   const size_t inLevel = level ? subtree(level->transform(), subtree) : 0;
-  std::printf("stats: levels %d, objects %zu, outside the level %zu, roots %zu, rss %ld kB\n",
-              session.levelsEnded(), scene.objectCount(), scene.objectCount() - inLevel,
-              scene.roots().size(), residentKilobytes());
+  std::printf(
+      "stats: levels %d, objects %zu, outside the level %zu, roots %zu, rss %ld kB, heap %ld kB\n",
+      session.levelsEnded(), scene.objectCount(), scene.objectCount() - inLevel,
+      scene.roots().size(), residentKilobytes(), liveHeapKilobytes());
   std::fflush(stdout);
 }
 

@@ -40,6 +40,15 @@ void ContactSolver::setUpOnly(btCollisionObject** bodies, int numBodies,
                                nullptr);
 }
 
+void ContactSolver::reserveContactRows(int rows) {
+  for (btConstraintArray* pool :
+       {&m_tmpSolverContactConstraintPool, &m_tmpSolverContactFrictionConstraintPool}) {
+    if (pool->capacity() >= rows) continue;
+    pool->resize(rows);  // written once, so its pages are resident from the start
+    pool->resizeNoInitialize(0);
+  }
+}
+
 void ContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                     const btContactSolverInfo& info) {
   bool lean = leanSetup && (info.m_solverMode & ~kLeanModes) == 0;

@@ -19,6 +19,8 @@ class ContactSolver : public btSequentialImpulseConstraintSolver {
   const btConstraintArray& contactRows() const { return m_tmpSolverContactConstraintPool; }
   const btConstraintArray& frictionRows() const { return m_tmpSolverContactFrictionConstraintPool; }
   const btAlignedObjectArray<btSolverBody>& solverBodies() const { return m_tmpSolverBodyPool; }
+  // Makes (and touches) room for `rows` contact rows and as many friction rows at once.
+  void reserveContactRows(int rows);
 
  protected:
   void convertContacts(btPersistentManifold** manifolds, int numManifolds,

@@ -60,6 +60,10 @@ Settings Settings::tuned() {
   s.simdRows = true;
   s.leanSetup = true;
   s.aabbSlack = 0.02f;
+  // The game's ball cap is 1000 balls. Piled on a tray they hold about 2,700 contacts a step,
+  // crowded in a pan between walls more than 4,096 (a seeded soak's level 48). A ball
+  // touches at most 12 others: 6,000 contacts among 1000 balls, and room for the pan's.
+  s.reservedContactRows = 8192;
   return s;
 }
 

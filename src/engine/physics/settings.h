@@ -61,6 +61,11 @@ struct Settings {
   // Metres by which a moving body's broadphase box exceeds its tight box, so that the box is
   // renewed only when the body has moved that far (0: every step, as Bullet does).
   btScalar aabbSlack = 0;
+  // Contact and friction rows the solver makes room for with the world, so that a crowded
+  // step does not grow (and copy) its row arrays in the middle of play; 0: they grow as
+  // needed. The arrays keep what they grew to, so without this a long run's memory rises
+  // in steps whenever a step holds more contacts than any before.
+  int reservedContactRows = 0;
   LayerMatrix layers;
 
   // The settings the game runs with: measured on 1000 piled balls (docs/benchmarks.md).

@@ -126,6 +126,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   w.getSolverInfo().m_solverMode = settings_.solverMode;
   bt_->solver.simdRows = settings_.simdRows;
   bt_->solver.leanSetup = settings_.leanSetup;
+  bt_->solver.reserveContactRows(settings_.reservedContactRows);
   w.getPairCache()->setOverlapFilterCallback(&bt_->filter);
   gContactAddedCallback = combineMaterials;
 }

@@ -59,6 +59,10 @@ void ConsoleBackend::ExecuteLine(const std::string& inputLine) {
 
 void ConsoleBackend::WriteLine(const std::string& line) {
   m_outputHistory.push_back(line);
+  if (m_outputHistory.size() > kMaxOutputLines) {
+    m_outputHistory.pop_front();
+    ++m_outputLinesDropped;
+  }
   OnWriteLine(line);
 }
 

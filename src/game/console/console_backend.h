@@ -7,6 +7,7 @@
 //   backend.RegisterCommand("hello", this, [](auto& words) { ... }, "says hello");
 //   backend.RegisterVariable<int>([&](int v) { size = v; }, this, "console.size", "Only 1,2,3");
 //   backend.ExecuteLine("console.size 2");   // writes "console.size has been set to 2"
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,7 +72,12 @@ class ConsoleBackend {
   const Dictionary& masterDictionary() const { return m_masterDictionary; }
   const Trie<std::string>& commandsTrie() const { return m_commandsTrie; }
   const std::vector<std::string>& commandHistory() const { return m_commandHistory; }
-  const std::vector<std::string>& outputHistory() const { return m_outputHistory; }
+  // The last kMaxOutputLines lines written; older ones are dropped, so that a long run's
+  // log does not pile up in memory.
+  static constexpr size_t kMaxOutputLines = 1000;
+  const std::deque<std::string>& outputHistory() const { return m_outputHistory; }
+  // How many lines have been dropped from the front of outputHistory() so far.
+  size_t outputLinesDropped() const { return m_outputLinesDropped; }
 
   const std::string& commandPrefix() const { return m_commandPrefix; }
   const std::string& errorPrefix() const { return m_errorPrefix; }
@@ -104,7 +110,8 @@ class ConsoleBackend {
   Dictionary m_masterDictionary;
   Trie<std::string> m_commandsTrie;
   std::vector<std::string> m_commandHistory;
-  std::vector<std::string> m_outputHistory;
+  std::deque<std::string> m_outputHistory;
+  size_t m_outputLinesDropped = 0;
   std::string m_commandPrefix, m_errorPrefix, m_warningPrefix, m_logPrefix, m_greyColor;
   engine::Log::SubscriptionId m_logSubscription = 0;
   bool m_writingLogLine = false;

@@ -138,11 +138,17 @@ void ConsoleGui::OnWriteLine(const std::string& line) {
     ++msgHistory.back().count;
   else
     msgHistory.push_back({line, 0});
+  if (msgHistory.size() > ConsoleBackend::kMaxOutputLines) msgHistory.pop_front();
   ScrollToBottom();
 }
 
 float ConsoleGui::totalHeight() {
   const auto& lines = m_backend.outputHistory();
+  for (; heightsDropped_ < m_backend.outputLinesDropped(); ++heightsDropped_) {
+    if (lineHeights_.empty()) continue;
+    lineHeightsSum_ -= lineHeights_.front();
+    lineHeights_.pop_front();
+  }
   const float width = screenWidth();
   if (width != heightsWidth_ || skin_.label.fontSize != heightsFont_ ||
       lineHeights_.size() > lines.size()) {
@@ -155,7 +161,7 @@ float ConsoleGui::totalHeight() {
     lineHeights_.push_back(gui_.heightFor(lines[i], skin_.label, width));
     lineHeightsSum_ += lineHeights_.back();
   }
-  return lineHeightsSum_;
+  return static_cast<float>(lineHeightsSum_);
 }
 
 void ConsoleGui::ScrollToBottom() {

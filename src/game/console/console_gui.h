@@ -6,6 +6,7 @@
 // the default). It registers "console.fontSize", "console.btnScale", "console.size" and
 // "console.clr" on the backend; the size step lives in the preference store under
 // "tildeconsole.size".
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ class ConsoleGui {
   float closedPosition() const { return -(ConsoleHeight() + 20); }
   const engine::gui::Rect& rect() const { return rect_console; }
   engine::gui::Rect inputFieldRect() const;
-  const std::vector<MsgData>& messages() const { return msgHistory; }
+  const std::deque<MsgData>& messages() const { return msgHistory; }
   engine::Vector2 scrollPosition() const { return consoleScrollPosition; }
   int currentSuggestionIndex() const { return currentSuggestionIndex_; }
   const std::string& currentSuggestion() const { return currentSuggestion_; }
@@ -122,12 +123,13 @@ class ConsoleGui {
   std::string console_input;
   engine::gui::Style suggestionStyle_, suggestionActiveStyle_, img_box, panelStyle_;
   std::string greycolorstr;
-  std::vector<MsgData> msgHistory;
+  std::deque<MsgData> msgHistory;  // as many as the backend keeps
   int lineSubscription_ = 0;
 
   // Heights of the backend's output lines, kept for one width and font size.
-  std::vector<float> lineHeights_;
-  float lineHeightsSum_ = 0;
+  std::deque<float> lineHeights_;
+  size_t heightsDropped_ = 0;  // the backend's dropped-line count they follow
+  double lineHeightsSum_ = 0;  // double: lines are added and dropped for a whole run
   float heightsWidth_ = -1, heightsFont_ = -1;
 };
 

@@ -40,6 +40,11 @@ int Faults::count(FaultKind kind) {
   return state().counts[static_cast<size_t>(kind)];
 }
 
+void Faults::resolve(FaultKind kind) {
+  state().counts[static_cast<size_t>(kind)] = 0;
+  if (state().latest && state().latest->kind == kind) state().latest.reset();
+}
+
 const std::optional<Fault>& Faults::latest() {
   return state().latest;
 }

@@ -22,6 +22,9 @@ class Faults {
   static int count(FaultKind kind);
   // A fault after which the game cannot go on playing (start-up or level).
   static bool stopsPlay() { return count(FaultKind::StartUp) + count(FaultKind::Level) > 0; }
+  // The fault no longer holds (a level that failed has loaded): its notice goes, and it no
+  // longer stops play. The error stays in the log.
+  static void resolve(FaultKind kind);
   static const std::optional<Fault>& latest();
   // The notice the player sees for the latest fault: a headline and a short reason.
   static std::string noticeText();

@@ -33,6 +33,8 @@ void LoadGameLevelSystem::act(std::vector<GameEntity*>&) {
     // shows with the notice and a headless run ends on.
     GameEntity* level = contexts_.game.currentGameLevelEntity();
     if (level->hasLevelLoadRequest()) level->RemoveLevelLoadRequest();
+    // PLAY retries this level (startGameOrRetryLevelLoad), also when it was the next one.
+    if (failedIndex_) level->ReplaceLevelIndex(*failedIndex_);
     Faults::report(FaultKind::Level, error.what());
     contexts_.game.currentGameEntity()->isGameStarted(false);
     contexts_.state.appStateEntity()->transitionMainMenu(true);
@@ -40,6 +42,7 @@ void LoadGameLevelSystem::act(std::vector<GameEntity*>&) {
 }
 
 void LoadGameLevelSystem::load() {
+  failedIndex_.reset();
   GameContext& game = contexts_.game;
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceLevelScore(0);
@@ -66,6 +69,7 @@ void LoadGameLevelSystem::load() {
         "LoadGameLevelSystem: level index {} is outside the {} configured levels", index, count));
   }
 
+  failedIndex_ = index;
   auto prefab =
       engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
   engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
@@ -79,6 +83,8 @@ void LoadGameLevelSystem::load() {
   level->ReplaceLevelObject(engine::Handle<engine::GameObject>(clone));
   level->ReplaceLevelIndex(index);
   level->RemoveLevelLoadRequest();
+  failedIndex_.reset();
+  Faults::resolve(FaultKind::Level);
   Dbg::LogYellow(fmt::format("Уровень: {0} с индексом: {1} загружен. Player level = {2}",
                              prefab->name(), index, playerLevel));
 }
@@ -127,6 +133,22 @@ void LevelProgressSystem::execute() {
   const float value = progress(startTravel_, remaining);
   if (!level->hasLevelProgress() || level->levelProgress().value != value)
     level->ReplaceLevelProgress(value);
+}
+
+bool levelInScene(Contexts& contexts) {
+  GameEntity* level = contexts.game.currentGameLevelEntity();
+  return level && level->hasLevelObject() && level->levelObject().value.get();
+}
+
+void startGameOrRetryLevelLoad(Contexts& contexts) {
+  GameEntity* level = contexts.game.currentGameLevelEntity();
+  if (levelInScene(contexts) || !level) {
+    contexts.state.appStateEntity()->transitionGame(true);
+  } else if (!level->hasLevelLoadRequest()) {
+    Dbg::Log(fmt::format("Loading level {0} again",
+                         level->hasLevelIndex() ? level->levelIndex().value : 0));
+    level->AddLevelLoadRequest(false);
+  }
 }
 
 GameLoopGroupSystems::GameLoopGroupSystems(Contexts& contexts) {

@@ -2,6 +2,7 @@
 // The level lifecycle: cloning the configured level templates, reloading them, and paying
 // the money reward.
 #include <cstdint>
+#include <optional>
 
 #include "game/generated/contexts.h"
 
@@ -25,6 +26,7 @@ class LoadGameLevelSystem : public ecs::ReactiveSystem<GameEntity> {
  private:
   void load();
   Contexts& contexts_;
+  std::optional<int> failedIndex_;  // the index being loaded, until it has loaded
 };
 
 class RestartGameLevelSystem : public ecs::ReactiveSystem<GameEntity> {
@@ -66,6 +68,13 @@ class LevelProgressSystem : public ecs::IExecuteSystem {
   uint64_t levelCreation_ = ~uint64_t(0);  // creation index of the level startTravel_ is of
   float startTravel_ = 0;
 };
+
+// True when the current level's object is in the scene (its load did not fail).
+bool levelInScene(Contexts& contexts);
+// What PLAY does: start the game on the level in the scene. With none there (its load
+// failed) it asks for that level again instead, so that no game starts in an empty world;
+// the menu stays, and a second failure shows its notice again.
+void startGameOrRetryLevelLoad(Contexts& contexts);
 
 class GameLoopGroupSystems : public ecs::Systems {
  public:

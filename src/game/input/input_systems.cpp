@@ -11,6 +11,7 @@
 #include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
 #include "game/console/console.h"
+#include "game/flow/level_systems.h"
 #include "game/input/ui_button.h"
 
 namespace game {
@@ -84,6 +85,14 @@ void ButtonListenerSystem::act(std::vector<InputEntity*>& entities) {
   for (size_t i = 0; i < entities.size(); ++i) (app->*request_)(true);
 }
 
+StartGameButtonListenerSystem::StartGameButtonListenerSystem(Contexts& contexts)
+    : ecs::ReactiveSystem<InputEntity>(contexts.input, InputMatcher::ButtonStartGame()),
+      contexts_(contexts) {}
+
+void StartGameButtonListenerSystem::act(std::vector<InputEntity*>&) {
+  startGameOrRetryLevelLoad(contexts_);
+}
+
 void EditorInputSystem::execute() {
   using engine::Input;
   using engine::KeyCode;
@@ -93,7 +102,7 @@ void EditorInputSystem::execute() {
     Dbg::Log("THIS IS SPAAAAAAAACE!!!!! и очистка всех данных...", engine::Color(1, 0, 0));
     engine::Prefs::DeleteAll();
   }
-  if (Input::GetKeyDown(KeyCode::Alpha1)) contexts_.state.appStateEntity()->transitionGame(true);
+  if (Input::GetKeyDown(KeyCode::Alpha1)) startGameOrRetryLevelLoad(contexts_);
   if (Input::GetKeyDown(KeyCode::B)) {
     for (UiButton* button : engine::Scene::current().findObjectsOfType<UiButton>()) {
       if (button->Index() == 0) engine::Log::instance().error("У кнопки отсутствует вызов");

@@ -62,11 +62,23 @@ class ButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
 // NOLINTEND(bugprone-macro-parentheses)
 PANROLL_BUTTON_LISTENER(OpenStoreButtonListenerSystem, ButtonOpenStore, transitionStore)
 PANROLL_BUTTON_LISTENER(OpenMainMenuButtonListenerSystem, ButtonOpenMainMenu, transitionMainMenu)
-PANROLL_BUTTON_LISTENER(StartGameButtonListenerSystem, ButtonStartGame, transitionGame)
 PANROLL_BUTTON_LISTENER(RestartGameButtonListenerSystem, ButtonRestartGame, transitionRestartLevel)
 PANROLL_BUTTON_LISTENER(CompleteGameButtonListenerSystem, ButtonCompleteGame,
                         transitionCompleteLevelAndGetReward)
 #undef PANROLL_BUTTON_LISTENER
+
+// PLAY: starts the game, or retries the level when its load failed (one retry per frame).
+class StartGameButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
+ public:
+  explicit StartGameButtonListenerSystem(Contexts& contexts);
+
+ protected:
+  bool filter(InputEntity&) override { return true; }
+  void act(std::vector<InputEntity*>&) override;
+
+ private:
+  Contexts& contexts_;
+};
 
 // Developer keys: Space clears the preference store, 1 starts the game, B lists buttons
 // that name no Input component.

@@ -2,6 +2,7 @@
 // manifolds: resting and rolling balls, a static floor, a bouncy box that moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -13,6 +14,20 @@ using namespace engine::physics;
 namespace {
 
 constexpr btScalar kDt = 0.02f;
+
+// A dynamic ball of radius 0.25 at `origin`.
+void addBall(World& world, const btVector3& origin, btScalar restitution = 0) {
+  BodyDesc ball;
+  ball.kind = BodyKind::Dynamic;
+  ball.pose.setOrigin(origin);
+  ColliderDesc sphere;
+  sphere.shape = ShapeKind::Sphere;
+  sphere.radius = 0.25f;
+  sphere.local.setOrigin({0, 0, 0});
+  sphere.material.restitution = restitution;
+  ball.colliders = {sphere};
+  world.add(ball);
+}
 
 BodyDesc pileScene(World& world) {
   ColliderDesc floor;
@@ -34,19 +49,11 @@ BodyDesc pileScene(World& world) {
   crate.colliders = {crateBox};
   world.add(crate);
 
-  for (int i = 0; i < 120; ++i) {
-    BodyDesc ball;
-    ball.kind = BodyKind::Dynamic;
-    ball.pose.setOrigin({-2.5f + float(i % 10) * 0.55f, 0.3f + float(i / 30) * 0.6f,
-                         -1.5f + float(i / 10 % 3) * 0.55f + 0.01f * float(i % 7)});
-    ColliderDesc sphere;
-    sphere.shape = ShapeKind::Sphere;
-    sphere.radius = 0.25f;
-    sphere.local.setOrigin({0, 0, 0});
-    sphere.material.restitution = 0.4f;
-    ball.colliders = {sphere};
-    world.add(ball);
-  }
+  for (int i = 0; i < 120; ++i)
+    addBall(world,
+            {-2.5f + float(i % 10) * 0.55f, 0.3f + float(i / 30) * 0.6f,
+             -1.5f + float(i / 10 % 3) * 0.55f + 0.01f * float(i % 7)},
+            0.4f);
   return ground;
 }
 
@@ -123,6 +130,48 @@ TEST(ContactSolver, LeanSetUpBuildsBulletsRows) {
     for (std::size_t i = 0; i < ourBodies.size(); ++i) {
       expectNear(ourBodies[i].first, bulletBodies[i].first, "deltaLinear", int(i));
       expectNear(ourBodies[i].second, bulletBodies[i].second, "deltaAngular", int(i));
+    }
+  }
+}
+
+// The solver's row arrays keep what they grow to, by doubling. Made with the world for the
+// ball cap, they never grow in play: a pile of 1000 balls fits in them. Without the reservation
+// the same pile grows them step by step.
+TEST(ContactSolver, RowsForTheBallCapAreMadeWithTheWorld) {
+  for (bool reserved : {true, false}) {
+    SCOPED_TRACE(reserved ? "reserved" : "grown as needed");
+    Settings settings = Settings::tuned();
+    if (!reserved) settings.reservedContactRows = 0;
+    World world(settings);
+    auto* solver = dynamic_cast<ContactSolver*>(world.bullet().getConstraintSolver());
+    ASSERT_NE(solver, nullptr);
+    ASSERT_EQ(solver->contactRows().capacity(), settings.reservedContactRows);
+
+    ColliderDesc floor;
+    floor.size = {12, 0.5f, 12};
+    floor.local.setOrigin({0, -0.25f, 0});
+    BodyDesc ground;
+    ground.colliders = {floor};
+    world.add(ground);
+    for (int i = 0; i < 1000; ++i)
+      addBall(world, {-5.5f + float(i % 20) * 0.55f, 0.3f + float(i / 400) * 0.55f,
+                      -5.5f + float(i / 20 % 20) * 0.55f + 0.01f * float(i % 7)});
+    int most = 0;  // contact points in one step
+    for (int step = 0; step < 60; ++step) {
+      world.step(kDt);
+      btDispatcher& dispatcher = *world.bullet().getDispatcher();
+      int points = 0;
+      for (int m = 0; m < dispatcher.getNumManifolds(); ++m)
+        points += dispatcher.getManifoldByIndexInternal(m)->getNumContacts();
+      most = std::max(most, points);
+    }
+    EXPECT_GT(most, 1024);
+    if (reserved) {
+      EXPECT_LE(most, settings.reservedContactRows);
+      EXPECT_EQ(solver->contactRows().capacity(), settings.reservedContactRows);
+      EXPECT_EQ(solver->frictionRows().capacity(), settings.reservedContactRows);
+    } else {
+      EXPECT_GE(solver->contactRows().capacity(), most);
     }
   }
 }

@@ -199,6 +199,18 @@ TEST(ConsoleBackendLog, CapturedMessagesCarryTheirSeverityPrefix) {
   EXPECT_EQ(backend.commandPrefix(), "<color=#FFFFFF>[CMD]: ");
 }
 
+// A long run logs without end; the console keeps the latest lines only.
+TEST(ConsoleBackendLog, OnlyTheLatestLinesAreKept) {
+  game::ConsoleBackend backend(false);
+  const size_t kept = game::ConsoleBackend::kMaxOutputLines;
+  for (size_t i = 0; i < kept + 5; ++i) backend.WriteLine("line " + std::to_string(i));
+  const auto& out = backend.outputHistory();
+  ASSERT_EQ(out.size(), kept);
+  EXPECT_EQ(out.front(), "line 5");
+  EXPECT_EQ(out.back(), "line " + std::to_string(kept + 4));
+  EXPECT_EQ(backend.outputLinesDropped(), 5u);
+}
+
 TEST(ConsoleBackendLog, ListingShowsEveryNameSortedWithItsGreyedDescription) {
   game::ConsoleBackend backend(false);
   int owner = 0;

@@ -130,6 +130,17 @@ TEST_F(ConsoleGuiTest, ClearingEmptiesTheListButScrollingCountsEveryLineWritten)
   EXPECT_FLOAT_EQ(overlay->scrollPosition().y, all + 2 * 30.0f);  // the echo and "after"
 }
 
+TEST_F(ConsoleGuiTest, TheListAndTheScrollHeightFollowTheLinesTheBackendKeeps) {
+  make();
+  const size_t kept = game::ConsoleBackend::kMaxOutputLines;
+  for (size_t i = 0; i < kept + 25; ++i) backend->WriteLine("line " + std::to_string(i));
+  ASSERT_EQ(overlay->messages().size(), kept);
+  EXPECT_EQ(overlay->messages().front().msg, "line 25");
+  EXPECT_FLOAT_EQ(overlay->scrollPosition().y, float(kept) * 30.0f);
+  open();
+  EXPECT_NE(gui.find("label", "line " + std::to_string(kept + 24)), nullptr);
+}
+
 TEST_F(ConsoleGuiTest, GroupModeListsTheNextSegmentsInRegistrationOrder) {
   make();
   open();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../game_fixture.h"
+#include "game/core/faults.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -211,6 +212,67 @@ TEST_F(GameFlowTest, DeveloperKeyOneStartsTheGame) {
   systems->execute();
   systems->cleanup();
   EXPECT_TRUE(gameContext().currentGameEntity()->isGameStarted());
+}
+
+// A level that failed to load leaves the menu with its notice. PLAY then loads that level
+// again instead of starting a game in an empty world: the notice stays while it fails, goes
+// once it loads, and the next PLAY starts the game on it.
+struct FailedLevelTest : GameFlowTest {
+  const std::string broken = R"({"name": "broken", "children": [)";
+  FailedLevelTest() { Faults::clear(); }
+  ~FailedLevelTest() override { Faults::clear(); }
+  bool levelLoaded() { return level().hasLevelObject() && level().levelObject().value.get(); }
+
+  void expectPlayRetriesUntilRepaired(const std::string& file, const std::string& name) {
+    ASSERT_EQ(Faults::count(FaultKind::Level), 1);
+    ASSERT_FALSE(levelLoaded());
+    screens.opened.clear();
+    analytics.clear();
+    for (int tap = 1; tap <= 2; ++tap) {  // it fails again: no game, the notice stays
+      press(InputComponentsLookup::ButtonStartGame);
+      frame();
+      frame();
+      EXPECT_FALSE(gameContext().currentGameEntity()->isGameStarted());
+      EXPECT_FALSE(levelLoaded());
+      EXPECT_EQ(Faults::count(FaultKind::Level), 1 + tap);
+      EXPECT_EQ(Faults::noticeText().rfind("This level cannot be loaded\n", 0), 0u);
+    }
+    EXPECT_EQ(screens.opened, std::vector<std::string>{});
+    EXPECT_EQ(analytics, std::vector<std::string>{}) << "no level start is reported";
+
+    assets.write(file, "{\"name\": \"" + name + "\"}");
+    press(InputComponentsLookup::ButtonStartGame);
+    frame();
+    EXPECT_EQ(loadedLevelName(), name);
+    EXPECT_FALSE(gameContext().currentGameEntity()->isGameStarted());
+    EXPECT_EQ(Faults::noticeText(), "") << "the notice goes once the level has loaded";
+    EXPECT_FALSE(Faults::stopsPlay());
+
+    press(InputComponentsLookup::ButtonStartGame);
+    frame();
+    EXPECT_TRUE(gameContext().currentGameEntity()->isGameStarted());
+    EXPECT_EQ(screens.opened, std::vector<std::string>{"game"});
+  }
+};
+
+TEST_F(FailedLevelTest, PlayRetriesTheFirstLevelThatFailedAtStartUp) {
+  assets.write("levels/level0.json", broken);
+  startWithScreens();
+  frame();
+  expectPlayRetriesUntilRepaired("levels/level0.json", "Level 0");
+}
+
+TEST_F(FailedLevelTest, PlayRetriesTheNextLevelThatFailedAfterACompletion) {
+  startWithScreens();
+  frame();
+  app().transitionGame(true);
+  frame();
+  winWith(10);
+  assets.write("levels/level1.json", broken);
+  press(InputComponentsLookup::ButtonCompleteGame);
+  frame();
+  EXPECT_EQ(player().playerGameLevel().value, 1);
+  expectPlayRetriesUntilRepaired("levels/level1.json", "Level 1");
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-// libFuzzer target for the developer console: every input is a batch of typed lines run
-// through ConsoleBackend::ExecuteLine (the built-in and game commands, a variable of each
-// type, a command that checks its parameter count), and the whole text through the line
-// splitters, the value conversions and the colour markup. A failure the console reports
-// as an exception is expected; a crash, a hang or a broken invariant is not.
-//
-//   scripts/fuzz-console 300        # five minutes; see the README
+// The developer console: every input is a batch of typed lines run through
+// ConsoleBackend::ExecuteLine (the built-in and game commands, a variable of each type, a
+// command that checks its parameter count), and the whole text through the line splitters,
+// the value conversions and the colour markup. A failure the console reports as an
+// exception is expected; a crash, a hang or a broken invariant is not.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -14,6 +12,7 @@
 
 #include "engine/gui/rich_text.h"
 #include "engine/runtime.h"
+#include "fuzz/fuzz_target.h"
 #include "game/console/console_backend.h"
 #include "game/core/game_types.h"
 
@@ -30,9 +29,12 @@ struct Harness {
 
   Harness() {
     game::registerGameTypes();
-    engine::RuntimeOptions options;
-    options.settings = engine::ProjectSettings{};
-    runtime = std::make_unique<engine::Runtime>(options);
+    // In the suite the other targets' runtimes may be in use already; any one will do.
+    if (!engine::Runtime::currentOrNull()) {
+      engine::RuntimeOptions options;
+      options.settings = engine::ProjectSettings{};
+      runtime = std::make_unique<engine::Runtime>(options);
+    }
     fresh();
   }
   // The histories are never trimmed; a fresh backend now and then keeps memory flat.
@@ -52,12 +54,12 @@ struct Harness {
 };
 
 void check(bool ok) {
-  if (!ok) __builtin_trap();
+  if (!ok) fuzzing::invariantBroken();
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+PANROLL_FUZZ_TARGET(console) {
   static Harness harness;
   if (++harness.runs % 2000 == 0) harness.fresh();
   const std::string_view text(reinterpret_cast<const char*>(data), size);
