@@ -9,6 +9,7 @@
 
 #include "app/commands.h"
 #include "engine/assets_root.h"
+#include "engine/startup_trace.h"
 #include "game/core/game_types.h"
 
 int main(int argc, char** argv) {
@@ -68,6 +69,9 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  bool traceStartup = false;
+  cli.add_flag("--trace-startup", traceStartup,
+               "Print to stderr how long each step of start-up and exit took");
   std::string ads = "placeholder";
   cli.add_option("--ads", ads,
                  "Ad service: placeholder (every ad succeeds, the default) or fail (banner and "
@@ -133,6 +137,10 @@ int main(int argc, char** argv) {
     return cli.exit(error);
   }
 
+  if (traceStartup) {
+    engine::startup::enable();
+    std::atexit([] { engine::startup::mark("exit"); });
+  }
   if (!assetsDir.empty()) engine::setAssetsRootFromCommandLine(assetsDir);
   try {
     if (*validateCommand) {

@@ -25,6 +25,7 @@
 #include "engine/log.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene.h"
+#include "engine/startup_trace.h"
 #include "engine/time.h"
 #include "game/ads/google_ad_mob_service.h"
 #include "game/analytics/services.h"
@@ -118,6 +119,7 @@ struct Environment {
     if (ec)
       throw std::runtime_error("--data-dir: cannot create " + dir.string() + ": " + ec.message());
     prefs = std::make_shared<engine::SqlitePreferenceStore>(dir);
+    engine::startup::mark("preference store open");
   }
 };
 
@@ -338,12 +340,15 @@ class WindowGame {
       : options_(options),
         env_(options),
         runtime_(runtimeOptions(options, env_)),
-        backend_(backendOptions(options)) {
+        backend_(std::make_unique<engine::sdl::WindowBackend>(backendOptions(options))) {
+    engine::startup::mark("window backend ready");
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);
-    backend_.attach(runtime_);
+    backend_->attach(runtime_);
+    engine::startup::mark("modules installed");
     runtime_.loadScene(0);
+    engine::startup::mark("scene loaded");
 #ifdef __EMSCRIPTEN__
     // The page's console shows what the developer console writes, and the page can see
     // whether the console is open (the browser test opens it with its key).
@@ -369,23 +374,33 @@ class WindowGame {
     if (frames > 0 && count_ >= frames) return false;
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
-    bool running = backend_.frame(runtime_, dt_);
+    bool running = backend_->frame(runtime_, dt_);
     ++count_;
+    if (count_ == 1) engine::startup::mark("first frame drawn");
     if (!options_.screenshot.empty() && (count_ == frames || !running)) {
-      backend_.window().saveScreenshot(options_.screenshot);
+      backend_->window().saveScreenshot(options_.screenshot);
       engine::Log::instance().info(
           fmt::format("screenshot: {} after {} frames", options_.screenshot, count_));
     }
-    backend_.present();
+    backend_->present();
+    if (count_ == 1) engine::startup::mark("first frame shown");
     if (frames <= 0) {  // real time; fixed frames stay deterministic
 #ifndef __EMSCRIPTEN__
-      backend_.waitForNextFrame();  // the browser paces its animation frames itself
+      backend_->waitForNextFrame();  // the browser paces its animation frames itself
 #endif
       auto now = std::chrono::steady_clock::now();
       dt_ = std::chrono::duration<float>(now - last_).count();
       last_ = now;
     }
     return running;
+  }
+
+  // The process exits right after this game: its window, GL context and SDL are left to the
+  // exit instead of being torn down. The runtime and the preference store still close as
+  // usual, so everything saved is kept.
+  void leaveWindowToProcessExit() {
+    backend_->leaveToProcessExit();
+    (void)backend_.release();  // deliberately never destroyed
   }
 
  private:
@@ -396,6 +411,7 @@ class WindowGame {
     return ro;
   }
   static engine::sdl::BackendOptions backendOptions(const PlayOptions& options) {
+    engine::startup::mark("runtime made");  // called between the runtime and the backend
     engine::sdl::BackendOptions bo;
     if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
       bo.window.vsync = false;
@@ -413,7 +429,7 @@ class WindowGame {
   const PlayOptions& options_;
   Environment env_;
   engine::Runtime runtime_;
-  engine::sdl::WindowBackend backend_;
+  std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<game::Autopilot> autopilot_;
   std::unique_ptr<ConsoleExec> exec_;
   int64_t count_ = 0;
@@ -443,10 +459,21 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
-  WindowGame game(options);
-  while (game.step()) {
+  {
+    WindowGame game(options);
+    while (game.step()) {
+    }
+    engine::startup::mark("game over");
+    game.leaveWindowToProcessExit();
   }
-  return exitCodeAfterFaults(0);
+  engine::startup::mark("game closed, its data saved");
+  // Nothing is left to save or flush but the standard streams: the exit skips the static
+  // destructors and the libraries' exit handlers (the GL driver's threads, an audio device
+  // that may still be opening on its worker).
+  int code = exitCodeAfterFaults(0);
+  std::fflush(nullptr);
+  engine::startup::mark("exit");
+  std::_Exit(code);
 #endif
 #else
   (void)options;

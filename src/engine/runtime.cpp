@@ -93,6 +93,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
+  ending_ = true;
   for (auto& m : modules_) m->onSceneUnloading();
   scene_->destroyAll();
   routines_->stopEverything();

@@ -199,6 +199,8 @@ class Runtime {
 
   void requestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
+  // True while the runtime is being destroyed: its last scene unloads with no next one.
+  bool ending() const { return ending_; }
   void setFocus(bool focused);  // delivers OnApplicationFocus to scripts on a change
   void setPaused(bool paused);  // delivers OnApplicationPause on a change
   bool focused() const { return focused_; }
@@ -238,6 +240,7 @@ class Runtime {
   int pendingSceneIndex_ = -1;
   int currentSceneIndex_ = -1;
   bool quitRequested_ = false;
+  bool ending_ = false;
   bool focused_ = true;
   bool paused_ = false;
 };

@@ -188,4 +188,27 @@ TEST_F(AudioSourceTest, DrivesTheMixerWhenOneIsAttached) {
   engine::AudioModule::setOutput(nullptr);
 }
 
+// The window opens its device in the background: music that began before it is heard once
+// it is there, sounds that already ended are not.
+TEST_F(AudioSourceTest, MusicStartedBeforeTheDeviceOpenedPlaysOnceItIs) {
+  object("Listener").addComponent<engine::AudioListener>();
+  auto& music = object("Music").addComponent<engine::AudioSource>();
+  music.setClip(clip(1));
+  music.setLoop(true);
+  music.play();
+  auto& blip = object("Blip").addComponent<engine::AudioSource>();
+  blip.setClip(clip(0.01));
+  blip.play();
+  frame();
+  Mixer mixer(1000);
+  engine::AudioModule::setOutput(&mixer);
+  frame();
+  EXPECT_EQ(mixer.activeVoices(), 1);
+  frame();
+  EXPECT_EQ(mixer.activeVoices(), 1) << "started once";
+  music.stop();
+  EXPECT_EQ(mixer.activeVoices(), 0);
+  engine::AudioModule::setOutput(nullptr);
+}
+
 }  // namespace

@@ -83,8 +83,17 @@ void AudioSource::advance(double seconds) {
 }
 
 void AudioSource::syncOutput() {
-  if (!voice_ || !mixer) return;
+  if (!mixer) return;
   float v = mute ? 0.0f : volume;
+  if (!voice_) {
+    // A looping source (the music) that began before the device opened starts now.
+    if (playing_ && loop && clip && clip->frames() > 0) {
+      voice_ = mixer->play(clip.asset, loop, v);
+      sentVolume_ = v;
+      sentLoop_ = loop;
+    }
+    return;
+  }
   if (v != sentVolume_) mixer->setVolume(voice_, sentVolume_ = v);
   if (loop != sentLoop_) mixer->setLoop(voice_, sentLoop_ = loop);
 }

@@ -141,7 +141,8 @@ void PhysicsModule::onSceneUnloading() {
   dirtyOwners_.clear();
   reference_.reset();
   candidates_.clear();
-  world_ = std::make_unique<physics::World>(settings_);
+  // No next scene when the runtime ends: building a world costs milliseconds at every exit.
+  if (!runtime().ending()) world_ = std::make_unique<physics::World>(settings_);
 }
 
 void PhysicsModule::setReferenceBody(RigidBody* body) {

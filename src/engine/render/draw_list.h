@@ -109,4 +109,30 @@ struct DrawList {
 // a window may then keep the last frame on screen instead of drawing it again.
 bool looksSame(const DrawList& a, const DrawList& b);
 
+// An axis-aligned box in the world; empty until something is added.
+struct WorldBox {
+  Vector3 min{1e30f, 1e30f, 1e30f}, max{-1e30f, -1e30f, -1e30f};
+  bool empty() const { return min.x > max.x; }
+  void add(const Vector3& p);
+  void add(const WorldBox& box);
+};
+
+// What must be drawn again to turn the picture of `before` into that of `now`: nothing, the
+// whole screen, or a few rectangles of it. A window that keeps its last picture draws only those.
+struct Damage {
+  bool whole = true;
+  std::vector<Rect> areas;  // window pixels, y down, apart from each other; none: no change
+  Rect area;                // their bounds (zero size when there are none)
+  WorldBox casters;         // the old and new places of moved shadow casters (their shadows change)
+  bool none() const { return !whole && (area.width <= 0 || area.height <= 0) && casters.empty(); }
+};
+
+// Local when only mesh instances moved or changed colour, or UI quads and images changed
+// (with the same camera, light, texts and counts); the rectangles then cover those things'
+// old and new places on the screen and, with shadows on, where their shadows fall (down the
+// light, onto the boxes of lit things below them). Rectangles that nearly touch are merged,
+// to at most four. Everything else, or over half the screen, is whole. Every mesh fits its
+// unit box, so an instance's model matrix bounds it.
+Damage damageBetween(const DrawList& now, const DrawList& before, int width, int height);
+
 }  // namespace engine::render

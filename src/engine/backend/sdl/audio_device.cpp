@@ -7,6 +7,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/log.h"
+#include "engine/startup_trace.h"
 
 namespace engine::sdl {
 namespace {
@@ -22,8 +23,26 @@ AudioDevice::AudioDevice() {
   // Without a sound card ALSA prints its configuration errors; SDL's error says enough.
   snd_lib_error_set_handler(quietAlsa);
 #endif
+#ifdef __EMSCRIPTEN__
+  open();
+  poll();
+#else
+  opener_ = std::thread([this] { open(); });
+#endif
+}
+
+AudioDevice::~AudioDevice() {
+  if (opener_.joinable()) opener_.join();
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);  // waits for the callback to finish
+  if (mixer_ && AudioModule::output() == mixer_.get()) AudioModule::setOutput(nullptr);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioDevice::open() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::instance().warning(fmt::format("audio: no sound ({})", SDL_GetError()));
+    failure_ = fmt::format("audio: no sound ({})", SDL_GetError());
+    state_.store(Failed, std::memory_order_release);
     return;
   }
   SDL_AudioSpec want{}, have{};
@@ -35,20 +54,46 @@ AudioDevice::AudioDevice() {
   want.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!device_) {
-    Log::instance().warning(fmt::format("audio: cannot open a device ({})", SDL_GetError()));
+    failure_ = fmt::format("audio: cannot open a device ({})", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    state_.store(Failed, std::memory_order_release);
     return;
   }
+  // The device starts paused: the callback does not run before poll() starts it.
   mixer_ = std::make_unique<audio::Mixer>(have.freq);
-  AudioModule::setOutput(mixer_.get());
-  SDL_PauseAudioDevice(device_, 0);
+  state_.store(Open, std::memory_order_release);
 }
 
-AudioDevice::~AudioDevice() {
-  if (!device_) return;
-  SDL_CloseAudioDevice(device_);  // waits for the callback to finish
-  if (AudioModule::output() == mixer_.get()) AudioModule::setOutput(nullptr);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+bool AudioDevice::poll() {
+  if (settled_) return playing_;
+  int state = state_.load(std::memory_order_acquire);
+  if (state == Opening) return false;
+  settled_ = true;
+  if (opener_.joinable()) opener_.join();
+  if (state == Failed) {
+    Log::instance().warning(failure_);
+    return false;
+  }
+  AudioModule::setOutput(mixer_.get());
+  SDL_PauseAudioDevice(device_, 0);
+  playing_ = true;
+  startup::mark("audio device open");
+  return true;
+}
+
+bool AudioDevice::waitUntilOpen() {
+  if (opener_.joinable()) opener_.join();
+  return poll();
+}
+
+void AudioDevice::abandon() {
+  if (playing_) {
+    SDL_PauseAudioDevice(device_, 1);  // the callback no longer runs once this returns
+    if (AudioModule::output() == mixer_.get()) AudioModule::setOutput(nullptr);
+    playing_ = false;
+  }
+  settled_ = true;  // a device that opens later stays paused
+  if (opener_.joinable()) opener_.detach();
 }
 
 void AudioDevice::callback(void* self, Uint8* stream, int bytes) {

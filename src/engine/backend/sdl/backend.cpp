@@ -46,6 +46,14 @@ KeyCode keyFromSdl(SDL_Keycode key) {
 WindowBackend::WindowBackend(const BackendOptions& options)
     : window_(std::make_unique<Window>(options.window)),
       skipUnchanged_(options.skipUnchangedFrames) {
+#ifndef __EMSCRIPTEN__
+  // The browser shows the canvas as drawn; elsewhere the picture is kept to draw only what
+  // changed into.
+  if (skipUnchanged_)
+    window_->renderer().setRetention(window_->swapKeepsBackBuffer()
+                                         ? Renderer::Retention::WindowBuffer
+                                         : Renderer::Retention::OwnFramebuffer);
+#endif
   if (options.audio) audio_ = std::make_unique<AudioDevice>();
   if (window_->hasImGui()) {
     gui_ = std::make_unique<ImGuiGui>(*window_);
@@ -54,10 +62,19 @@ WindowBackend::WindowBackend(const BackendOptions& options)
 }
 
 WindowBackend::~WindowBackend() {
-  if (attached_) {
-    if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
-    if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
-  }
+  detach();
+}
+
+void WindowBackend::detach() {
+  if (!attached_) return;
+  if (auto* render = attached_->module<RenderModule>()) render->setSink(nullptr);
+  if (auto* guiModule = gui::GuiModule::of(*attached_)) guiModule->setGui(nullptr);
+  attached_ = nullptr;
+}
+
+void WindowBackend::leaveToProcessExit() {
+  if (audio_) audio_->abandon();
+  detach();
 }
 
 void WindowBackend::drawGui() {
@@ -85,9 +102,19 @@ void WindowBackend::draw(const render::DrawList& list) {
   // Input may open or change the GUI overlay, which the draw list does not show; an open
   // overlay is drawn every frame.
   bool mustDraw = !skipUnchanged_ || redrawFrames_ > 0 || window_->guiVisible();
-  if (!mustDraw && render::looksSame(list, lastDrawn_)) return;
-  window_->draw(list);
+  render::Damage damage;  // whole
+  // The GUI overlay draws over the picture, so the frame after one that showed it is whole.
+  if (skipUnchanged_ && hasDrawn_ && !window_->guiVisible())
+    damage = render::damageBetween(list, lastDrawn_, window_->drawableWidth(),
+                                   window_->drawableHeight());
+  if (!mustDraw && damage.none()) return;
+  // Small changes with nobody touching the game (a ball bouncing on the idle menu) show at
+  // half the display's rate: a software rasteriser then spends half as much on them.
+  idleHalfRate_ = !mustDraw && !damage.whole && !idleHalfRate_;
+  if (idleHalfRate_) return;
+  window_->draw(list, damage);
   presentPending_ = true;
+  hasDrawn_ = true;
   if (skipUnchanged_) lastDrawn_ = list;
 }
 
@@ -159,6 +186,7 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            hasDrawn_ = false;  // the next frame is drawn whole
             updateScreenSize();
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -181,6 +209,7 @@ bool WindowBackend::pumpEvents(Runtime& runtime) {
 
 bool WindowBackend::frame(Runtime& runtime, float dt) {
   if (attached_ != &runtime) attach(runtime);
+  if (audio_) audio_->poll();
   bool running = pumpEvents(runtime);
   drewThisFrame_ = false;
   runtime.frame(dt);

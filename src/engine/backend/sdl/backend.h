@@ -20,8 +20,10 @@ namespace engine::sdl {
 struct BackendOptions {
   WindowOptions window;
   bool audio = true;
-  // Keep the last picture on screen while nothing visible changes (an idle menu then costs
-  // almost nothing). Fixed-frame and screenshot runs draw every frame.
+  // Keep the last picture on screen while nothing visible changes, and draw again only the
+  // part of it that changed (an idle menu with a bouncing ball then costs little); such small
+  // changes show at half the display's rate while no input came for a second. Fixed-frame
+  // and screenshot runs draw every frame whole.
   bool skipUnchangedFrames = true;
 };
 
@@ -54,6 +56,11 @@ class WindowBackend {
   static int run(Runtime& runtime, int frames, const std::string& screenshotPath,
                  const BackendOptions& options = {});
 
+  // For a process about to exit: detaches from the runtime and stops the sound, and leaves
+  // the window, its GL context and SDL to the exit, whose teardown costs tens of
+  // milliseconds. Call it on a backend that is then never destroyed (released from its owner).
+  void leaveToProcessExit();
+
   Window& window() { return *window_; }
   // The immediate GUI the runtime's drawers get; null when the window has no ImGui.
   ImGuiGui* gui() { return gui_.get(); }
@@ -61,6 +68,7 @@ class WindowBackend {
 
  private:
   void updateScreenSize();
+  void detach();
   void drawGui();
   std::unique_ptr<Window> window_;
   std::unique_ptr<ImGuiGui> gui_;
@@ -69,6 +77,8 @@ class WindowBackend {
   Runtime* attached_ = nullptr;
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
+  bool hasDrawn_ = false;  // lastDrawn_ is on screen, at the window's present size
+  bool idleHalfRate_ = false;  // the last small change was drawn: the next one waits a frame
   bool skipUnchanged_ = true;
   bool presentPending_ = false;
   int redrawFrames_ = 0;        // frames still drawn in full after input or a window change

@@ -16,6 +16,7 @@
   X(glBindTexture) \
   X(glBindVertexArray) \
   X(glBlendFuncSeparate) \
+  X(glBlitFramebuffer) \
   X(glBufferData) \
   X(glBufferSubData) \
   X(glCheckFramebufferStatus) \

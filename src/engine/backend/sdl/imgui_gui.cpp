@@ -18,6 +18,7 @@ namespace engine::sdl {
 namespace {
 
 ImFont* consoleFont() {
+  Window::waitForGuiFonts();
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   return atlas->Fonts.empty() ? nullptr : atlas->Fonts.back();  // the largest, loaded last
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/log.h"
+#include "engine/startup_trace.h"
 
 namespace engine::sdl {
 
@@ -219,6 +220,7 @@ Renderer::Renderer(std::string iconDir)
     : iconDir_(std::move(iconDir)), font_(std::make_unique<Font>()) {
   auto& g = gl();
   if (!g.loaded()) throw std::runtime_error("renderer: no GL context is loaded");
+  startup::mark("font atlas ready");
   meshProgram_ = link(kMeshVertex, kMeshFragment, "mesh");
   uViewProj_ = g.glGetUniformLocation(meshProgram_, "uViewProj");
   uLightDir_ = g.glGetUniformLocation(meshProgram_, "uLightDir");
@@ -237,6 +239,7 @@ Renderer::Renderer(std::string iconDir)
   uSpriteMvp_ = g.glGetUniformLocation(spriteProgram_, "uMvp");
   uSpriteMode_ = g.glGetUniformLocation(spriteProgram_, "uMode");
   uSpriteTexture_ = g.glGetUniformLocation(spriteProgram_, "uTexture");
+  startup::mark("shaders built");
 
   g.glGenBuffers(1, &instanceBuffer_);
   for (int i = 0; i < render::kMeshShapeCount; ++i) {
@@ -332,6 +335,7 @@ Renderer::~Renderer() {
   g.glDeleteTextures(1, &whiteTexture_);
   g.glDeleteTextures(1, &shadowTexture_);
   if (shadowFramebuffer_) g.glDeleteFramebuffers(1, &shadowFramebuffer_);
+  releaseScene();
   g.glDeleteProgram(depthProgram_);
   for (auto& [name, texture] : icons_)
     if (texture != whiteTexture_) g.glDeleteTextures(1, &texture);
@@ -339,16 +343,100 @@ Renderer::~Renderer() {
   g.glDeleteProgram(spriteProgram_);
 }
 
-void Renderer::render(const render::DrawList& list, int width, int height) {
+void Renderer::setRetention(Retention retention) {
+  if (retention == retention_) return;
+  retention_ = retention;
+  releaseScene();
+}
+
+void Renderer::releaseScene() {
+  auto& g = gl();
+  if (sceneFramebuffer_) g.glDeleteFramebuffers(1, &sceneFramebuffer_);
+  if (sceneColor_) g.glDeleteRenderbuffers(1, &sceneColor_);
+  if (sceneDepth_) g.glDeleteRenderbuffers(1, &sceneDepth_);
+  sceneFramebuffer_ = sceneColor_ = sceneDepth_ = 0;
+  sceneWidth_ = sceneHeight_ = 0;
+  sceneValid_ = false;
+}
+
+bool Renderer::prepareScene(int width, int height) {
+  if (sceneFramebuffer_ && width == sceneWidth_ && height == sceneHeight_) return true;
+  releaseScene();
+  auto& g = gl();
+  g.glGenRenderbuffers(1, &sceneColor_);
+  g.glBindRenderbuffer(GL_RENDERBUFFER, sceneColor_);
+  g.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  g.glGenRenderbuffers(1, &sceneDepth_);
+  g.glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  g.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  g.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  g.glGenFramebuffers(1, &sceneFramebuffer_);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, sceneFramebuffer_);
+  g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor_);
+  g.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+  GLenum status = g.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    Log::instance().warning(fmt::format(
+        "renderer: every frame drawn whole, the retained framebuffer is incomplete (0x{:04x})",
+        status));
+    releaseScene();
+    retention_ = Retention::None;
+    return false;
+  }
+  sceneWidth_ = width;
+  sceneHeight_ = height;
+  return true;
+}
+
+void Renderer::render(const render::DrawList& list, int width, int height,
+                      const render::Damage& damage) {
   auto& g = gl();
   stats_ = {};
+  const bool own = retention_ == Retention::OwnFramebuffer && prepareScene(width, height);
+  if (retention_ == Retention::WindowBuffer && (width != sceneWidth_ || height != sceneHeight_)) {
+    sceneWidth_ = width;
+    sceneHeight_ = height;
+    sceneValid_ = false;
+  }
+  const bool retained = own || retention_ == Retention::WindowBuffer;
+  const bool partial = retained && sceneValid_ && !damage.whole;
   g.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   if (list.hasCamera) {
     uploadInstances(list);
-    drawShadowMap(list, float(width) / float(std::max(1, height)));
+    drawShadowMap(list, float(width) / float(std::max(1, height)),
+                  partial ? &damage.casters : nullptr);
   }
-  g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, own ? sceneFramebuffer_ : 0);
   g.glViewport(0, 0, width, height);
+  if (!partial) {
+    drawPicture(list, width, height);
+  } else {
+    g.glEnable(GL_SCISSOR_TEST);
+    for (const render::Rect& a : damage.areas) {
+      // GL counts rows from the bottom.
+      g.glScissor(GLint(a.x), GLint(float(height) - (a.y + a.height)), GLsizei(a.width),
+                  GLsizei(a.height));
+      drawPicture(list, width, height);
+    }
+    g.glDisable(GL_SCISSOR_TEST);
+  }
+  g.glBindVertexArray(0);
+  sceneValid_ = retained;
+  if (own) finishScene(width, height);
+}
+
+void Renderer::finishScene(int width, int height) {
+  // The retained picture goes to the window whole: what a swap leaves there is undefined.
+  auto& g = gl();
+  g.glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFramebuffer_);
+  g.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  g.glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  g.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::drawPicture(const render::DrawList& list, int width, int height) {
+  auto& g = gl();
   Color bg = list.hasCamera ? list.camera.background : Color{0, 0, 0, 1};
   g.glClearColor(bg.r, bg.g, bg.b, bg.a);
   g.glDepthMask(GL_TRUE);
@@ -384,7 +472,6 @@ void Renderer::render(const render::DrawList& list, int width, int height) {
     flushSprites(ortho, whiteTexture_, SpriteMode::Vignette);
   }
   drawUi(list, width, height);
-  g.glBindVertexArray(0);
 }
 
 Matrix4 Renderer::shadowMatrix(const render::DrawList& list, float aspect) const {
@@ -430,13 +517,45 @@ Matrix4 Renderer::shadowMatrix(const render::DrawList& list, float aspect) const
   return m;
 }
 
-void Renderer::drawShadowMap(const render::DrawList& list, float aspect) {
+void Renderer::drawShadowMap(const render::DrawList& list, float aspect,
+                             const render::WorldBox* casters) {
   shadowsOn_ = list.light.shadows && shadowFramebuffer_ != 0;
-  if (!shadowsOn_) return;
+  if (!shadowsOn_) {
+    shadowMapValid_ = false;
+    return;
+  }
   auto& g = gl();
-  lightViewProj_ = shadowMatrix(list, aspect);
+  Matrix4 light = shadowMatrix(list, aspect);
+  // The map from the last frame stays right but where the casters named moved, as long as
+  // the light looks the same way.
+  const bool update = casters && shadowMapValid_ && light.m == lightViewProj_.m;
+  if (update && casters->empty()) return;
+  lightViewProj_ = light;
   g.glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
   g.glViewport(0, 0, kShadowSize, kShadowSize);
+  if (update) {
+    // The casters' box in the map's texels, with two texels of margin for the filtered taps.
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int corner = 0; corner < 8; ++corner) {
+      Vector3 p{corner & 1 ? casters->max.x : casters->min.x,
+                corner & 2 ? casters->max.y : casters->min.y,
+                corner & 4 ? casters->max.z : casters->min.z};
+      float x = light.at(0, 0) * p.x + light.at(0, 1) * p.y + light.at(0, 2) * p.z + light.at(0, 3);
+      float y = light.at(1, 0) * p.x + light.at(1, 1) * p.y + light.at(1, 2) * p.z + light.at(1, 3);
+      x0 = std::min(x0, x);
+      x1 = std::max(x1, x);
+      y0 = std::min(y0, y);
+      y1 = std::max(y1, y);
+    }
+    auto texel = [](float ndc) { return (ndc * 0.5f + 0.5f) * float(kShadowSize); };
+    GLint left = std::clamp(GLint(std::floor(texel(x0))) - 2, 0, kShadowSize);
+    GLint bottom = std::clamp(GLint(std::floor(texel(y0))) - 2, 0, kShadowSize);
+    GLint right = std::clamp(GLint(std::ceil(texel(x1))) + 2, 0, kShadowSize);
+    GLint top = std::clamp(GLint(std::ceil(texel(y1))) + 2, 0, kShadowSize);
+    if (right <= left || top <= bottom) return;  // outside the map: nothing of it changes
+    g.glEnable(GL_SCISSOR_TEST);
+    g.glScissor(left, bottom, right - left, top - bottom);
+  }
   g.glDepthMask(GL_TRUE);
   g.glClear(GL_DEPTH_BUFFER_BIT);
   g.glEnable(GL_DEPTH_TEST);
@@ -454,6 +573,8 @@ void Renderer::drawShadowMap(const render::DrawList& list, float aspect) {
     ++stats_.shadowDrawCalls;
   }
   g.glDisable(GL_POLYGON_OFFSET_FILL);
+  g.glDisable(GL_SCISSOR_TEST);
+  shadowMapValid_ = true;
 }
 
 void Renderer::bindBatch(const render::DrawList& list, const render::MeshBatch& batch) {

@@ -34,9 +34,19 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Draws into the bound framebuffer of the given size in pixels (UI rectangles are in
-  // the same pixels).
-  void render(const render::DrawList& list, int width, int height);
+  // How the picture lasts from one frame to the next, so that a frame may draw only inside
+  // its damage: not at all (every frame whole); in a framebuffer of the renderer's own,
+  // copied whole into the window's after each frame (whose content a swap leaves undefined);
+  // or in the window's back buffer itself, where the swap copies it out and keeps it, as
+  // Mesa's software rasteriser does on X11 (there a whole copy costs more than the damage).
+  enum class Retention { None, OwnFramebuffer, WindowBuffer };
+  void setRetention(Retention retention);
+  Retention retention() const { return retention_; }
+
+  // Draws into the window's framebuffer of the given size in pixels (UI rectangles are in
+  // the same pixels); when retained, only inside `damage` unless it is whole.
+  void render(const render::DrawList& list, int width, int height,
+              const render::Damage& damage = {});
   const RenderStats& stats() const { return stats_; }
   const Font& font() const { return *font_; }
 
@@ -58,7 +68,11 @@ class Renderer {
 
   void uploadInstances(const render::DrawList& list);
   Matrix4 shadowMatrix(const render::DrawList& list, float aspect) const;
-  void drawShadowMap(const render::DrawList& list, float aspect);
+  void drawShadowMap(const render::DrawList& list, float aspect, const render::WorldBox* casters);
+  void drawPicture(const render::DrawList& list, int width, int height);
+  bool prepareScene(int width, int height);
+  void finishScene(int width, int height);
+  void releaseScene();
   void bindBatch(const render::DrawList& list, const render::MeshBatch& batch);
   void addText(const TextBlock& block, float x, float y, const Color& color, float outline,
                const Color& outlineColor);
@@ -83,6 +97,11 @@ class Renderer {
   GLuint shadowTexture_ = 0, shadowFramebuffer_ = 0;
   bool shadowsOn_ = false;
   Matrix4 lightViewProj_;
+  bool shadowMapValid_ = false;  // holds every caster of the last frame, seen by lightViewProj_
+  Retention retention_ = Retention::None;
+  GLuint sceneFramebuffer_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
+  int sceneWidth_ = 0, sceneHeight_ = 0;
+  bool sceneValid_ = false;  // the retained picture holds the last frame
   GLint uSpriteMvp_ = -1, uSpriteMode_ = -1, uSpriteTexture_ = -1;
   MeshBuffers meshes_[render::kMeshShapeCount];
   GLuint instanceBuffer_ = 0;

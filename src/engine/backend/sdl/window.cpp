@@ -8,6 +8,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
+
+#include "engine/startup_trace.h"
 
 namespace engine::sdl {
 
@@ -16,6 +19,9 @@ namespace {
 // SDL video is process-wide; windows share one initialisation and the GL table.
 int videoUsers = 0;
 int openWindows = 0;
+// Rasterising the console's fonts takes about 20 ms, so it runs beside the rest of start-up
+// (the browser builds them at once); the atlas is touched only once it is done.
+std::thread guiFontBuilder;
 
 void initVideo() {
   if (videoUsers++ > 0) return;
@@ -48,6 +54,7 @@ SDL_GLContext makeContext(SDL_Window* window, bool gles) {
 
 Window::Window(const WindowOptions& options) {
   initVideo();
+  startup::mark("SDL video started");
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -62,6 +69,7 @@ Window::Window(const WindowOptions& options) {
     quitVideo();
     throw std::runtime_error("window: cannot create the window: " + reason);
   }
+  startup::mark("window created");
   bool gles = options.gles;
   context_ = makeContext(window_, gles);
   if (!context_) {
@@ -79,7 +87,9 @@ Window::Window(const WindowOptions& options) {
   ++openWindows;
   try {
     gl().load(SDL_GL_GetProcAddress, gles);
+    startup::mark("GL context made");
     renderer_ = std::make_unique<Renderer>();
+    startup::mark("renderer ready");
   } catch (...) {
     --openWindows;
     SDL_GL_DeleteContext(context_);
@@ -106,15 +116,22 @@ Window::Window(const WindowOptions& options) {
     // The same face large, last in the atlas, for the console's bigger texts.
     io.Fonts->AddFontFromFileTTF(Font::defaultPath().c_str(), 48.0f, nullptr,
                                  io.Fonts->GetGlyphRangesCyrillic());
+#ifdef __EMSCRIPTEN__
+    io.Fonts->Build();
+#else
+    guiFontBuilder = std::thread([atlas = io.Fonts] { atlas->Build(); });
+#endif
     ImGui_ImplSDL2_InitForOpenGL(window_, context_);
     ImGui_ImplOpenGL3_Init(gles ? "#version 300 es" : "#version 330 core");
     imgui_ = true;
+    startup::mark("ImGui ready");
   }
 }
 
 Window::~Window() {
   makeCurrent();
   if (imgui_) {
+    waitForGuiFonts();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -124,6 +141,18 @@ Window::~Window() {
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
   quitVideo();
+}
+
+bool Window::swapKeepsBackBuffer() const {
+  makeCurrent();
+  const auto* renderer = reinterpret_cast<const char*>(gl().glGetString(GL_RENDERER));
+  std::string name = renderer ? renderer : "";
+  return std::string(videoDriver()) == "x11" &&
+         (name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos);
+}
+
+void Window::waitForGuiFonts() {
+  if (guiFontBuilder.joinable()) guiFontBuilder.join();
 }
 
 const char* Window::videoDriver() const {
@@ -234,10 +263,16 @@ void Window::trackGuiPointer(const SDL_Event& e) {
   }
 }
 
-void Window::draw(const render::DrawList& list) {
+void Window::draw(const render::DrawList& list, const render::Damage& damage) {
   makeCurrent();
-  renderer_->render(list, drawableWidth(), drawableHeight());
+  renderer_->render(list, drawableWidth(), drawableHeight(), damage);
   if (!imgui_) return;
+  waitForGuiFonts();
+  {
+    unsigned char* px;
+    int w, h;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // This ImGui's SDL backend polls the mouse only while the window has keyboard focus;

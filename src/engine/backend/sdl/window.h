@@ -52,14 +52,21 @@ class Window {
   // (a click on a console button, typing into its field). Returns false once quit is asked.
   bool pollEvents(const std::function<void(const SDL_Event&, bool guiCaptured)>& handler);
 
-  // Draws a frame: the scene's draw list, then the GUI hook inside an ImGui frame.
-  void draw(const render::DrawList& list);
+  // Draws a frame: the scene's draw list (only `damage`'s part of it when the renderer is
+  // retained), then the GUI hook inside an ImGui frame.
+  void draw(const render::DrawList& list, const render::Damage& damage = {});
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
   // The keys pressed since the last call (arrow repeats included), for the GUI's pass.
   std::vector<SDL_Keycode> takeGuiKeys() { return std::exchange(guiKeys_, {}); }
   // Whether the last frame's GUI overlay drew anything.
   bool guiVisible() const;
   void present();
+  // Whether a swap leaves the back buffer as it was (Mesa's software rasteriser on X11,
+  // whose swap copies the buffer to the window), so a frame may draw only what changed.
+  bool swapKeepsBackBuffer() const;
+  // Waits until the console's font atlas, built on a worker at start-up, is ready; call it
+  // before anything reads the ImGui fonts outside a window's frame.
+  static void waitForGuiFonts();
   // Makes this window's context current (several windows may be open, as in tests).
   void makeCurrent() const;
 
