@@ -106,6 +106,11 @@ class ContextBase {
   std::vector<std::vector<GroupBase*>> groupsForIndex_;
 };
 
+// Declared in entity.h, which cannot see the context.
+inline std::unique_ptr<IComponent> Entity::createComponent(int index) {
+  return context_->createComponent(index);
+}
+
 template <class TEntity>
 class Context : public ContextBase {
  public:

@@ -45,10 +45,6 @@ std::vector<int> Entity::getComponentIndices() const {
   return out;
 }
 
-std::unique_ptr<IComponent> Entity::createComponent(int index) {
-  return context_->createComponent(index);
-}
-
 void Entity::throwNotEnabled(const char* action, int index) const {
   if (!enabled_) {
     throw EcsError(std::string("Cannot ") + action + " component '" + componentName(index) +

@@ -44,8 +44,9 @@ class Entity {
   std::vector<int> getComponentIndices() const;
 
   // A component from the index's pool, or a fresh one; the caller owns it until it hands it
-  // to addComponent or replaceComponent.
-  std::unique_ptr<IComponent> createComponent(int index);
+  // to addComponent or replaceComponent. Inline, so it is defined in context.h, which
+  // every user of entities includes (the compiler names a file that does not).
+  inline std::unique_ptr<IComponent> createComponent(int index);
   template <class T>
   std::unique_ptr<T> createComponent(int index) {
     return std::unique_ptr<T>(static_cast<T*>(createComponent(index).release()));
