@@ -12,14 +12,44 @@ def P(prefab, name, pos, **kw):
     o.update(kw)
     return o
 
-def camera_overrides(bottom, top, finish_y):
-    # The play cameras look at the middle of the playfield (the pan's floor at its bottom, the
-    # riding balls over its top): at 34 units they show 27 units of it below the HUD. The
-    # final camera looks at the finish.
-    y = round(3 + ((bottom - 0.3) + (top + 2)) / 2 + 2, 2)
-    play = {"position": [7, y, -34], "rotation": [4, 0, 0]}
-    return {"Main/GameObject": play, "Input/GameObject": play,
-            "FinalDolly/Final/GameObject": {"position": [4, round(finish_y + 4.8, 2), -26], "rotation": [12, -8, 0]}}
+# The play cameras look down the track from behind and beside the pan, so that the rows
+# coming towards it show from afar while the pan and its balls stand large in front; their
+# FollowPan keeps them at this height over the pan in play. The final camera looks at the
+# finish's bowl and scales, where the balls end. Each view: the point it looks at, its
+# pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
+# point shows (fractions of the width from the left and of the height from the bottom).
+PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42),
+                 near=7)
+FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
+# The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
+# where the push-in ends (the clip's direction matches the view's pitch and yaw).
+with open(os.path.join(ASSETS, "prefabs/animations/final_dolly.json")) as clip:
+    DOLLY_END = json.load(clip)["tracks"][0]["keys"][-1]["value"]
+
+def view(look, pitch, yaw, fov, distance, screen, near=0.3, aspect=720 / 1280):
+    """The camera position (rig space) and rotation of a view."""
+    p, w = math.radians(pitch), math.radians(yaw)
+    forward = (math.sin(w) * math.cos(p), -math.sin(p), math.cos(w) * math.cos(p))
+    right = (math.cos(w), 0, -math.sin(w))
+    up = (math.sin(w) * math.sin(p), math.cos(p), math.cos(w) * math.sin(p))
+    t = math.tan(math.radians(fov) / 2)
+    sx, sy = (screen[0] - 0.5) * 2 * t * aspect * distance, (screen[1] - 0.5) * 2 * t * distance
+    point = (look[0], look[1], 0)
+    pos = [round(point[i] - forward[i] * distance - right[i] * sx - up[i] * sy, 2) for i in range(3)]
+    return {"position": pos, "rotation": [pitch, yaw, 0]}
+
+def camera_overrides(finish_y, pipe):
+    play = view(**PLAY_VIEW)
+    final = dict(FINAL_VIEW, look=(FINAL_VIEW["look"][0], finish_y + FINAL_VIEW["look"][1]))
+    final_camera = view(**final)
+    final_camera["position"] = [round(p - d, 2) for p, d in zip(final_camera["position"], DOLLY_END)]
+    # Pieces the world has carried past the pan sweep by close to the play camera: its near
+    # plane (7 units, the pan's nearest corner is 11 away) leaves them out.
+    lens = lambda v: {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
+    return {"Main/GameObject": play, "Main/Camera": lens(PLAY_VIEW), "Input/GameObject": play,
+            "Input/Camera": lens(PLAY_VIEW),
+            "Main/FollowPan": {"pan": "Pan", "secondPan": "SecondPan" if pipe else None},
+            "FinalDolly/Final/GameObject": final_camera, "FinalDolly/Final/Camera": lens(final)}
 
 class Level:
     def __init__(self, name, speed=6.0, pipe=None):
@@ -71,13 +101,18 @@ class Level:
         # One lane of room beyond the lanes the pieces use.
         bottom = min(min(self.lanes) - 1, -self.pipe_drop / LANE if self.pipe else 0) * LANE
         top = (max(self.lanes) + 1) * LANE
-        assert top - bottom <= 27, f"{self.name}: a playfield of {top - bottom} does not fit the camera"
         # The finish line's victory volume spans the whole playfield and the band the balls
         # ride in above it, so that a ball in the pan crosses it wherever the pan is.
         vic_low, vic_high = bottom - 0.4, top + 2.4
         victory = {"Victory/GameObject": {"position": [4, round((vic_low + vic_high) / 2 - fin_y, 2), 0]},
                    "Victory/BoxCollider": {"size": [3, round(vic_high - vic_low, 2), 3]}}
         world_children.append(P("prefabs/finish.json", "Finish", (L, fin_y), overrides=victory))
+        # The world's ground stripes end at x 552; longer levels carry on with their own, as
+        # far as the cameras see past the final stop.
+        for i in range(100, int((final_stop + 150 + 240) // 8) + 1):
+            world_children.append({"name": f"Ground {i}", "position": [-240 + 8 * i, -20, 150],
+                "scale": [8, 1, 400], "components": [{"type": "MeshRenderer", "mesh": "Plane",
+                "material": "prefabs/materials/" + ("ground" if i % 2 == 0 else "track") + ".json"}]})
         world = {"prefab": "prefabs/world.json", "name": "World",
                  "overrides": {"WorldMove": {"worldSpeed": self.speed, "simpleMove": self.pipe is None},
                                "FinalStop/GameObject": {"position": [final_stop, 0, 0]}},
@@ -99,7 +134,7 @@ class Level:
         world_children.insert(0, P("prefabs/ball_range_off.json", "PadRemover", (7, 1), layer=9))
         kids.append(P("prefabs/ball.json", "Ball", (0, 2.5),
                       overrides={"SphereCollider": {"material": "levels/materials/launch_pad.json"}}))
-        kids.append({"prefab": "prefabs/camera_rig.json", "name": "CameraRig", "overrides": camera_overrides(bottom, top, fin_y)})
+        kids.append({"prefab": "prefabs/camera_rig.json", "name": "CameraRig", "overrides": camera_overrides(fin_y, self.pipe)})
         cam = {"name": "Cameras", "components": [{"type": "ChangeCamera", "stopPoint": "World/FinalStop",
                "main": "CameraRig/Main", "input": "CameraRig/Input", "final": "CameraRig/FinalDolly/Final",
                "animator": "CameraRig/FinalDolly", "mainCamera": "CameraRig"}]}

@@ -28,6 +28,7 @@ struct PlayOptions {
   bool quiet = false;                  // no log on the terminal
   std::vector<std::string> execLines;  // console lines, run once start-up has finished
   int64_t execAtFrame = 2;             // the frame before which they run (1 is the first)
+  int64_t consoleAtFrame = 0;          // window: the console key goes down before it (0: never)
   bool stats = false;                  // headless: objects and memory after each level
   bool adsFail = false;                // the ad service whose loads and rewarded shows fail
   bool adsRewards = false;             // the autopilot takes x3 rewards and revivals

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
                      "after the start-up frame)")
           ->check(positive)
           ->type_name("FRAME");
+  cli.add_option("--console-at", play.consoleAtFrame,
+                 "Window: press the console key just before frame FRAME, opening the developer "
+                 "console (fixed-frame pictures of it)")
+      ->check(positive)
+      ->type_name("FRAME");
 
   app::ValidateOptions validate;
   auto* validateCommand = cli.add_subcommand(

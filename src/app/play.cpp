@@ -20,6 +20,7 @@
 
 #include "app/commands.h"
 #include "app/console_exec.h"
+#include "engine/input/input.h"
 #include "engine/input/recording.h"
 #include "engine/json_parse.h"
 #include "engine/log.h"
@@ -374,6 +375,8 @@ class WindowGame {
     if (frames > 0 && count_ >= frames) return false;
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
+    if (options_.consoleAtFrame == count_ + 1) runtime_.input().keyDown(engine::KeyCode::BackQuote);
+    if (options_.consoleAtFrame == count_) runtime_.input().keyUp(engine::KeyCode::BackQuote);
     bool running = backend_->frame(runtime_, dt_);
     ++count_;
     if (count_ == 1) engine::startup::mark("first frame drawn");

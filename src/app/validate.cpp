@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "engine/assets_root.h"
 #include "engine/component_type.h"
 #include "engine/log.h"
 #include "engine/time.h"
@@ -329,8 +330,9 @@ void parseRange(const std::string& flag, const std::string& text, uint32_t& firs
 int validateLevels(const ValidateOptions& options) {
   std::unique_ptr<engine::TerminalPrinter> printer;
   if (options.verbose) printer = std::make_unique<engine::TerminalPrinter>(stdout);
-  const int count = int(game::RootConfig::Instance().levelStorage->Levels.size());
-  game::RootConfig::Unload();
+  // The level list of the configuration in the one assets folder, read before any game runs.
+  engine::Resources resources(engine::assetsRoot());
+  const int count = int(game::ConfigManager::Initialize(resources)->levelStorage->Levels.size());
   const uint32_t seeds = options.lastSeed - options.firstSeed + 1;
 
   if (options.firstLevel >= uint32_t(count))

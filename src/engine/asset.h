@@ -3,10 +3,13 @@
 // of type AssetRef<T> are loaded through Resources when a scene or prefab is instantiated.
 //
 // An asset type names itself and knows how to load itself:
-//   struct Material {
-//     static constexpr const char* kAssetType = "Material";
-//     static std::shared_ptr<Material> loadAsset(Resources& resources, const std::string& path);
+//   struct AudioClip {
+//     static constexpr const char* kAssetType = "AudioClip";
+//     static std::shared_ptr<AudioClip> loadAsset(Resources& resources, const std::string& path);
 //   };
+// An asset that is one JSON record (a material, a config section) derives from
+// JsonAsset<T> (json_asset.h) instead: its record declaration (fields.h) names it.
+#include <concepts>
 #include <memory>
 #include <string>
 
@@ -16,9 +19,22 @@ class Resources;
 
 template <class T>
 concept AssetType = requires(Resources& r, const std::string& path) {
-  { T::kAssetType } -> std::convertible_to<const char*>;
   { T::loadAsset(r, path) } -> std::convertible_to<std::shared_ptr<T>>;
-};
+}
+&&(
+    requires {
+      { T::kAssetType } -> std::convertible_to<const char*>;
+    } ||
+    requires { T::recordFields().name; });
+
+// The asset type's name for messages: its kAssetType, else its record's name.
+template <class T>
+const char* assetTypeName() {
+  if constexpr (requires { T::kAssetType; })
+    return T::kAssetType;
+  else
+    return T::recordFields().name;
+}
 
 template <class T>
 struct AssetRef {

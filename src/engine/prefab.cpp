@@ -102,7 +102,7 @@ class Parser {
     try {
       FieldCodec<T>::read(out, v, validator_);
     } catch (const FieldError& e) {
-      throw AssetError(out_.path, path, key, e.what());
+      throw AssetError(out_.path, path, key + e.pointer(), e.detail());
     }
     return out;
   }
@@ -153,9 +153,9 @@ class Parser {
     }
     try {
       auto scratch = type.create();
-      field->read(*scratch, value, validator_);
+      field->load(*scratch, value, validator_);
     } catch (const FieldError& e) {
-      throw AssetError(out_.path, path, where, e.what());
+      throw AssetError(out_.path, path, where + e.pointer(), e.detail());
     }
     TemplateValue v{field, value, 0, out_.path, path};
     for (auto& existing : component.values)

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/json_asset.h"
 #include "engine/json_parse.h"
 
 namespace engine {
@@ -20,11 +21,39 @@ std::string composeMessage(const std::string& file, const std::string& objectPat
 
 AssetError::AssetError(std::string file, std::string objectPath, std::string field,
                        std::string detail)
-    : std::runtime_error(composeMessage(file, objectPath, field, detail)),
+    : AssetError(file, objectPath, field, detail, composeMessage(file, objectPath, field, detail)) {
+}
+
+AssetError::AssetError(std::string file, std::string objectPath, std::string field,
+                       std::string detail, std::string message)
+    : std::runtime_error(message),
       file_(std::move(file)),
       objectPath_(std::move(objectPath)),
       field_(std::move(field)),
       detail_(std::move(detail)) {}
+
+AssetError AssetError::inJson(std::string file, std::string_view pointer, std::string detail) {
+  std::string message = file.empty() ? std::string() : file + ": ";
+  if (!pointer.empty()) message += std::string(pointer) + ": ";
+  message += detail;
+  const size_t slash = pointer.rfind('/');
+  std::string object, field;
+  if (slash != std::string_view::npos) {
+    object = std::string(pointer.substr(0, slash));
+    // The member as written: "~1" and "~0" stand for "/" and "~" in a pointer.
+    for (std::string_view rest = pointer.substr(slash + 1); !rest.empty();) {
+      if (rest.size() > 1 && rest[0] == '~') {
+        field += rest[1] == '1' ? '/' : '~';
+        rest.remove_prefix(2);
+      } else {
+        field += rest[0];
+        rest.remove_prefix(1);
+      }
+    }
+  }
+  return AssetError(std::move(file), std::move(object), std::move(field), std::move(detail),
+                    std::move(message));
+}
 
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -100,6 +129,7 @@ std::shared_ptr<const void> Resources::loadErased(
     asset = loader(*this, assetPath);
   } catch (...) {
     loading_.erase(key);
+    json_.erase(assetPath);
     throw;
   }
   loading_.erase(key);
@@ -107,9 +137,40 @@ std::shared_ptr<const void> Resources::loadErased(
   return asset;
 }
 
+void Resources::forgetType(std::type_index type) {
+  for (auto it = assets_.begin(); it != assets_.end();) {
+    if (it->first.first == type) {
+      json_.erase(it->first.second);
+      it = assets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void Resources::clearCache() {
   json_.clear();
   assets_.clear();
+}
+
+void DataFieldContext::resolveObject(const std::string&, const std::string&,
+                                     Object* (*)(GameObject&), std::function<void(Object*)>) {
+  throw FieldError("a data file cannot refer to scene objects");
+}
+
+std::shared_ptr<const void> DataFieldContext::loadAsset(
+    const std::string& path, const std::string& assetType, std::type_index type,
+    std::shared_ptr<const void> (*load)(Resources&, const std::string&)) {
+  if (!resources_) throw FieldError("a settings value cannot refer to assets");
+  bool found = false;
+  try {
+    found = resources_->exists(path);
+  } catch (const AssetError& e) {
+    throw FieldError(e.detail() + " (\"" + path + "\")");
+  }
+  if (!found) throw FieldError("no " + assetType + " asset \"" + path + "\"");
+  // The asset's own errors name its own file.
+  return resources_->loadErased(type, assetType.c_str(), path, load);
 }
 
 }  // namespace engine

@@ -20,17 +20,25 @@ namespace engine {
 
 using Json = nlohmann::ordered_json;
 
-// A bad asset. what() reads "<file>: object \"<path>\": <component>.<field>: <detail>" with
-// the parts that are known.
+// A bad asset. Two places an error can be, with the parts that are known:
+// - an object of a scene or prefab: "<file>: object \"<path>\": <component>.<field>: <detail>";
+// - a value inside a JSON data file (a config section, the project settings, a material):
+//   "<file>: <JSON pointer>: <detail>", as "config/store.json: /SimpleStoreCatalog/items/0/Idkey:
+//   expected a string, got the number 5", where objectPath() is the pointer to the object
+//   ("/SimpleStoreCatalog/items/0") and field() the member ("Idkey").
 class AssetError : public std::runtime_error {
  public:
   AssetError(std::string file, std::string objectPath, std::string field, std::string detail);
+  // An error at `pointer` (a JSON pointer; empty: the whole document) inside `file`.
+  static AssetError inJson(std::string file, std::string_view pointer, std::string detail);
   const std::string& file() const { return file_; }
   const std::string& objectPath() const { return objectPath_; }
   const std::string& field() const { return field_; }
   const std::string& detail() const { return detail_; }
 
  private:
+  AssetError(std::string file, std::string objectPath, std::string field, std::string detail,
+             std::string message);
   std::string file_, objectPath_, field_, detail_;
 };
 
@@ -57,11 +65,12 @@ class Resources {
                                 std::string_view extension = ".json") const;
 
   // A typed asset, loaded once through T::loadAsset. Throws AssetError when the asset
-  // refers to itself while loading.
+  // refers to itself while loading. A file whose asset fails to load is read afresh next
+  // time, so that a mended file loads.
   template <AssetType T>
   std::shared_ptr<const T> load(const std::string& assetPath) {
     return std::static_pointer_cast<const T>(
-        loadErased(typeid(T), T::kAssetType, assetPath,
+        loadErased(typeid(T), assetTypeName<T>(), assetPath,
                    [](Resources& r, const std::string& p) -> std::shared_ptr<const void> {
                      return T::loadAsset(r, p);
                    }));
@@ -71,9 +80,20 @@ class Resources {
                                          std::shared_ptr<const void> (*loader)(Resources&,
                                                                                const std::string&));
 
+  template <AssetType T>
+  bool isLoaded(const std::string& assetPath) const {
+    return assets_.count({std::type_index(typeid(T)), assetPath}) > 0;
+  }
+  // Forgets the loaded assets of these types and the parsed files they came from, so that
+  // the next load reads them again (the game's configuration when it is unloaded).
+  template <AssetType... T>
+  void forget() {
+    (forgetType(typeid(T)), ...);
+  }
   void clearCache();
 
  private:
+  void forgetType(std::type_index type);
   std::filesystem::path root_;
   std::map<std::string, Json, std::less<>> json_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;

@@ -73,29 +73,9 @@ const Json& ProjectSettings::section(std::string_view name) const {
 ProjectSettings ProjectSettings::load(Resources& resources, const std::string& path) {
   ProjectSettings settings;
   if (!resources.exists(path)) return settings;
-  const Json& j = resources.loadJson(path);
-  if (!j.is_object()) throw AssetError(path, "", "", "project settings are a JSON object");
-  settings.sections = j;
-  if (j.contains("scenes")) {
-    if (!j["scenes"].is_array())
-      throw AssetError(path, "", "scenes", "expected an array of scene paths");
-    for (auto& s : j["scenes"]) {
-      if (!s.is_string())
-        throw AssetError(path, "", "scenes", "expected a scene path, got " + s.dump());
-      settings.scenes.push_back(s.get<std::string>());
-    }
-  }
-  if (j.contains("time")) {
-    const Json& t = j["time"];
-    auto number = [&](const char* key, float& out) {
-      if (!t.contains(key)) return;
-      if (!t[key].is_number() || !(t[key].get<float>() > 0))
-        throw AssetError(path, "", std::string("time.") + key, "expected a positive number");
-      out = t[key].get<float>();
-    };
-    number("fixedDeltaTime", settings.fixedDeltaTime);
-    number("maximumDeltaTime", settings.maximumDeltaTime);
-  }
+  const Json& document = resources.loadJson(path);
+  readJsonRecord(settings, document, path, &resources);
+  settings.sections = document;
   return settings;
 }
 
@@ -105,7 +85,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   settings_ = options_.settings ? *options_.settings : ProjectSettings::load(*resources_);
   routines_ = std::make_unique<RoutineScheduler>();
   scene_ = std::make_unique<Scene>(*resources_, *routines_);
-  time_.reset(settings_.fixedDeltaTime, settings_.maximumDeltaTime);
+  time_.reset(settings_.time.fixedDeltaTime, settings_.time.maximumDeltaTime);
   random_.initState(options_.seed);
   setPrefs(options_.prefs);
   previous_ = detail::currentRuntime;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/json_asset.h"
 #include "engine/log.h"
 #include "engine/prefab.h"
 #include "engine/prefs/prefs.h"
@@ -78,16 +79,27 @@ class EngineModule {
   Runtime* runtime_ = nullptr;
 };
 
-// assets/project.json: {"scenes": [...], "time": {"fixedDeltaTime": .., "maximumDeltaTime": ..},
-// and a section per module ("physics": ...), read with section().
-struct ProjectSettings {
-  std::vector<std::string> scenes;  // by build index
+// The project's "time" section.
+struct TimeSettings {
   float fixedDeltaTime = 0.02f;
   float maximumDeltaTime = 0.3333333f;
+  ENGINE_RECORD(TimeSettings, kFieldsOptional, ENGINE_FIELD(fixedDeltaTime).positive(),
+                ENGINE_FIELD(maximumDeltaTime).positive());
+};
+
+// assets/project.json: {"scenes": [...], "time": {"fixedDeltaTime": .., "maximumDeltaTime": ..},
+// and a section per module ("physics": ...), read with section(). Every key is optional.
+struct ProjectSettings {
+  static constexpr const char* kAssetPath = "project.json";
+  std::vector<std::string> scenes;  // by build index
+  TimeSettings time;
   Json sections = Json::object();
 
+  ENGINE_RECORD(ProjectSettings, kFieldsOptional, ENGINE_FIELD(scenes), ENGINE_FIELD(time));
+
   const Json& section(std::string_view name) const;  // null when absent
-  static ProjectSettings load(Resources& resources, const std::string& path = "project.json");
+  // The defaults when the file does not exist. Throws AssetError.
+  static ProjectSettings load(Resources& resources, const std::string& path = kAssetPath);
 };
 
 struct RuntimeOptions {

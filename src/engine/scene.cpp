@@ -49,10 +49,9 @@ class SceneBuilder final : public FieldContext {
           current_ = &value;
           currentField_ = node.components[k].type->name() + "." + value.field->name;
           try {
-            value.field->read(component, value.value, *this);
+            value.field->load(component, value.value, *this);
           } catch (const FieldError& e) {
-            throw AssetError(value.file, value.objectPath,
-                             node.components[k].type->name() + "." + value.field->name, e.what());
+            throw AssetError(value.file, value.objectPath, currentField_ + e.pointer(), e.detail());
           }
         }
       }

@@ -76,8 +76,8 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
 namespace {
 
 TEST(AnalyticsFile, EveryConfiguredLevelDeclaresItsDifficulty) {
-  game::RootConfig::Unload();
-  for (const auto& path : game::RootConfig::Instance().levelStorage->Levels) {
+  engine::Resources resources(PANROLL_ASSETS_DIR);
+  for (const auto& path : game::ConfigManager::Initialize(resources)->levelStorage->Levels) {
     std::ifstream in(std::string(PANROLL_ASSETS_DIR) + "/" + path);
     auto level = nlohmann::json::parse(in);
     std::string label;
@@ -86,7 +86,6 @@ TEST(AnalyticsFile, EveryConfiguredLevelDeclaresItsDifficulty) {
         label = component.value("levelDifficulty", "");
     EXPECT_TRUE(label == "easy" || label == "normal" || label == "hard") << path << ": " << label;
   }
-  game::RootConfig::Unload();
 }
 
 }  // namespace

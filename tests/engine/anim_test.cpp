@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "engine/anim/animator.h"
 #include "engine/anim/particles.h"
 #include "engine/presentation_fixture.h"
@@ -89,28 +91,53 @@ TEST_F(AnimTest, UnknownParametersAndBadAssetsNameTheirPlace) {
   }
   struct Case {
     const char* json;
-    const char* where;
-  } cases[] = {
-      {R"({"tracks": [{"property": "colour", "keys": [{"time": 0, "value": true}]}]})",
-       "tracks[0].property"},
-      {R"({"tracks": [{"property": "scale", "keys": [{"time": 1, "value": [1, 1, 1]}, {"time": 0, "value": [1, 1, 1]}]}]})",
-       "tracks[0].keys[1].time"},
-      {R"({"tracks": [{"property": 3, "keys": []}]})", ""},
-      {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1]}]}]})",
-       "tracks[0].keys[0].value"},
+    const char* message;  // after the file's name
   };
+  // Writes each case to a file of its own and loads it as a T: the whole message must match.
   int n = 0;
-  for (const Case& c : cases) {
-    std::string path = "animations/bad" + std::to_string(n++) + ".json";
-    writeAsset(path, c.json);
-    try {
-      runtime().resources().load<engine::AnimationClip>(path);
-      ADD_FAILURE() << c.where;
-    } catch (const engine::AssetError& e) {
-      EXPECT_EQ(e.file(), path);
-      EXPECT_EQ(e.field(), c.where) << e.what();
+  auto expectErrors = [&](auto type, const auto& cases) {
+    using Asset = typename decltype(type)::type;
+    for (const Case& c : cases) {
+      std::string path = "animations/bad" + std::to_string(n++) + ".json";
+      writeAsset(path, c.json);
+      try {
+        runtime().resources().load<Asset>(path);
+        ADD_FAILURE() << c.message;
+      } catch (const engine::AssetError& e) {
+        EXPECT_EQ(e.file(), path);
+        EXPECT_EQ(std::string(e.what()), path + ": " + c.message);
+      }
     }
-  }
+  };
+  const Case clips[] = {
+      {R"({"tracks": [{"property": "colour", "keys": [{"time": 0, "value": true}]}]})",
+       R"(/tracks/0/property: AnimatedProperty has no value "colour" (one of position, scale, rotation, active))"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 1, "value": [1, 1, 1]}, {"time": 0, "value": [1, 1, 1]}]}]})",
+       "/tracks/0/keys/1/time: keys must be in time order"},
+      {R"({"tracks": [{"property": true, "keys": []}]})",
+       "/tracks/0/property: expected one of position, scale, rotation, active, got the value true"},
+      {R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1]}]}]})",
+       "/tracks/0/keys/0/value: expected [x, y, z], got an array of 2"},
+      {R"({"length": 0, "tracks": []})", "/length: expected a number above 0, got the number 0"},
+  };
+  expectErrors(std::type_identity<engine::AnimationClip>{}, clips);
+  writeAsset("animations/clip.json",
+             R"({"tracks": [{"property": "scale", "keys": [{"time": 0, "value": [1, 1, 1]}]}]})");
+  const Case controllers[] = {
+      {R"({"states": []})", "/states: expected a value that is not empty, got an array of 0"},
+      {R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "B"}]})",
+       R"(/transitions/0/to: no state "B")"},
+      {R"({"parameters": [{"name": "Count"}], "states": [{"name": "A"}],
+           "transitions": [{"from": "*", "to": "A", "conditions": [{"parameter": "Count"}]}]})",
+       R"(/transitions/0/conditions/0: "Count" is not a trigger: give greater, less or equals)"},
+      {R"({"parameters": [{"name": "P", "type": "int"}], "states": [{"name": "A"}]})",
+       R"(/parameters/0/type: ParameterType has no value "int" (one of trigger, bool, float))"},
+      {R"({"states": [{"name": "A", "clip": "animations/none.json"}]})",
+       R"(/states/0/clip: no AnimationClip asset "animations/none.json")"},
+      {R"({"states": [{"name": "A", "clip": "animations/clip.json", "timeParameter": "T"}]})",
+       R"(/states/0/timeParameter: no parameter "T")"},
+  };
+  expectErrors(std::type_identity<engine::AnimatorController>{}, controllers);
 }
 
 TEST_F(AnimTest, ParticleBurstFallsFadesAndDies) {

@@ -1,47 +1,99 @@
 #include "engine/anim/animation.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
-#include "engine/resources.h"
+#include "engine/json_asset.h"
 
 namespace engine {
 
 namespace {
 
-const Json& member(const Json& object, const char* key, const std::string& file,
-                   const std::string& where) {
-  auto it = object.find(key);
-  if (it == object.end()) throw AssetError(file, "", where, fmt::format("missing \"{}\"", key));
-  return *it;
-}
-
-Vector3 readVector(const Json& v, const std::string& file, const std::string& where) {
-  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-    throw AssetError(file, "", where, "expected [x, y, z], got " + v.dump());
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-}
-
-float readNumber(const Json& v, const std::string& file, const std::string& where) {
-  if (!v.is_number()) throw AssetError(file, "", where, "expected a number, got " + v.dump());
-  return v.get<float>();
-}
-
-// JSON type mistakes (a number where a name belongs) still name the file.
-template <class Load>
-auto guarded(const std::string& path, Load load) {
-  try {
-    return load();
-  } catch (const Json::exception& e) {
-    throw AssetError(path, "", "", e.what());
-  }
-}
-
 std::size_t keyBefore(const std::vector<float>& times, float t) {
   auto it = std::upper_bound(times.begin(), times.end(), t);
   return it == times.begin() ? 0 : std::size_t(it - times.begin() - 1);
 }
+
+// Reads member `key` of the object `v` with its codec; the error names the member.
+template <class T>
+void readMember(T& out, const Json& v, const char* key, FieldContext& context,
+                bool required = true) {
+  auto it = v.find(key);
+  if (it == v.end()) {
+    if (required) throw FieldError("missing").within(key);
+    return;
+  }
+  try {
+    FieldCodec<T>::read(out, *it, context);
+  } catch (const FieldError& e) {
+    throw e.within(key);
+  }
+}
+
+// A parameter's default: a number, or true or false for bools and triggers.
+struct ParameterDefault {
+  float value = 0;
+};
+
+}  // namespace
+
+template <>
+struct FieldCodec<ParameterDefault> {
+  static FieldType type() { return {FieldKind::Float, "float"}; }
+  static void read(ParameterDefault& out, const Json& v, FieldContext& context) {
+    if (v.is_boolean()) {
+      out.value = v.get<bool>() ? 1.0f : 0.0f;
+      return;
+    }
+    FieldCodec<float>::read(out.value, v, context);
+  }
+  static Json write(const ParameterDefault& v) { return v.value; }
+};
+
+namespace {
+
+// The controller file as written; names are resolved to indices afterwards.
+struct ParameterFile {
+  std::string name;
+  ParameterType type = ParameterType::Float;
+  ParameterDefault defaultValue;
+  ENGINE_RECORD(ParameterFile, kFieldsOptional, ENGINE_FIELD(name).required(), ENGINE_FIELD(type),
+                ENGINE_FIELD_AS(defaultValue, "default"));
+};
+
+struct StateFile {
+  std::string name;
+  AssetRef<AnimationClip> clip;
+  float speed = 1;
+  std::optional<std::string> timeParameter;
+  ENGINE_RECORD(StateFile, kFieldsOptional, ENGINE_FIELD(name).required(), ENGINE_FIELD(clip),
+                ENGINE_FIELD(speed), ENGINE_FIELD(timeParameter));
+};
+
+struct ConditionFile {
+  std::string parameter;
+  std::optional<float> greater, less;
+  std::optional<bool> equals;
+  ENGINE_RECORD(ConditionFile, kFieldsOptional, ENGINE_FIELD(parameter).required(),
+                ENGINE_FIELD(greater), ENGINE_FIELD(less), ENGINE_FIELD(equals));
+};
+
+struct TransitionFile {
+  std::string from, to;
+  std::optional<float> exitTime;
+  std::vector<ConditionFile> conditions;
+  ENGINE_RECORD(TransitionFile, kFieldsOptional, ENGINE_FIELD(from).required(),
+                ENGINE_FIELD(to).required(), ENGINE_FIELD(exitTime), ENGINE_FIELD(conditions));
+};
+
+struct ControllerFile {
+  std::vector<ParameterFile> parameters;
+  std::optional<std::string> defaultState;
+  std::vector<StateFile> states;
+  std::vector<TransitionFile> transitions;
+  ENGINE_RECORD(ControllerFile, kFieldsOptional, ENGINE_FIELD(parameters),
+                ENGINE_FIELD(defaultState), ENGINE_FIELD(states).required().nonEmpty(),
+                ENGINE_FIELD(transitions));
+};
 
 }  // namespace
 
@@ -61,53 +113,57 @@ bool AnimationTrack::sampleFlag(float time) const {
   return flags[keyBefore(times, time)];
 }
 
-std::shared_ptr<AnimationClip> AnimationClip::loadAsset(Resources& resources,
-                                                        const std::string& path) {
-  return guarded(path, [&] { return parse(resources, path); });
+void FieldCodec<AnimationTrack>::read(AnimationTrack& out, const Json& v, FieldContext& context) {
+  if (!v.is_object()) throw FieldError("expected an object, got " + describeJson(v));
+  out = {};
+  readMember(out.path, v, "path", context, false);
+  readMember(out.property, v, "property", context);
+  auto keys = v.find("keys");
+  if (keys == v.end()) throw FieldError("missing").within("keys");
+  if (!keys->is_array() || keys->empty())
+    throw FieldError("expected an array of keys, got " + describeJson(*keys)).within("keys");
+  for (std::size_t k = 0; k < keys->size(); ++k) {
+    const Json& key = (*keys)[k];
+    try {
+      if (!key.is_object()) throw FieldError("expected an object, got " + describeJson(key));
+      float time = 0;
+      readMember(time, key, "time", context);
+      if (!out.times.empty() && time < out.times.back())
+        throw FieldError("keys must be in time order").within("time");
+      out.times.push_back(time);
+      if (out.property == AnimatedProperty::Active) {
+        bool flag = true;
+        readMember(flag, key, "value", context);
+        out.flags.push_back(flag);
+      } else {
+        Vector3 vector;
+        readMember(vector, key, "value", context);
+        out.vectors.push_back(vector);
+      }
+    } catch (const FieldError& e) {
+      throw e.within(std::to_string(k)).within("keys");
+    }
+  }
 }
 
-std::shared_ptr<AnimationClip> AnimationClip::parse(Resources& resources, const std::string& path) {
-  const Json& doc = resources.loadJson(path);
-  if (!doc.is_object()) throw AssetError(path, "", "", "an animation clip is a JSON object");
-  auto clip = std::make_shared<AnimationClip>();
-  clip->path = path;
-  if (doc.contains("length")) clip->length = readNumber(doc["length"], path, "length");
-  if (clip->length <= 0) throw AssetError(path, "", "length", "must be greater than 0");
-  if (doc.contains("loop")) clip->loop = doc["loop"].get<bool>();
-  const Json& tracks = member(doc, "tracks", path, "");
-  if (!tracks.is_array()) throw AssetError(path, "", "tracks", "expected an array");
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    std::string where = fmt::format("tracks[{}]", i);
-    const Json& t = tracks[i];
-    AnimationTrack track;
-    track.path = t.value("path", "");
-    std::string property = member(t, "property", path, where).get<std::string>();
-    static const char* names[] = {"position", "scale", "rotation", "active"};
-    auto found = std::find(std::begin(names), std::end(names), property);
-    if (found == std::end(names))
-      throw AssetError(path, "", where + ".property",
-                       "unknown property \"" + property + "\" (position, scale, rotation, active)");
-    track.property = AnimatedProperty(found - std::begin(names));
-    const Json& keys = member(t, "keys", path, where);
-    if (!keys.is_array() || keys.empty())
-      throw AssetError(path, "", where + ".keys", "expected keys");
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      std::string keyWhere = fmt::format("{}.keys[{}]", where, k);
-      float time = readNumber(member(keys[k], "time", path, keyWhere), path, keyWhere + ".time");
-      if (!track.times.empty() && time < track.times.back())
-        throw AssetError(path, "", keyWhere + ".time", "keys must be in time order");
-      track.times.push_back(time);
-      const Json& value = member(keys[k], "value", path, keyWhere);
-      if (track.property == AnimatedProperty::Active) {
-        if (!value.is_boolean())
-          throw AssetError(path, "", keyWhere + ".value", "expected true or false");
-        track.flags.push_back(value.get<bool>());
-      } else {
-        track.vectors.push_back(readVector(value, path, keyWhere + ".value"));
-      }
-    }
-    clip->tracks.push_back(std::move(track));
+Json FieldCodec<AnimationTrack>::write(const AnimationTrack& track) {
+  Json keys = Json::array();
+  for (std::size_t k = 0; k < track.times.size(); ++k) {
+    Json value = track.property == AnimatedProperty::Active
+                     ? Json(bool(track.flags[k]))
+                     : FieldCodec<Vector3>::write(track.vectors[k]);
+    keys.push_back(Json{{"time", track.times[k]}, {"value", value}});
   }
+  return Json{{"path", track.path},
+              {"property", FieldCodec<AnimatedProperty>::write(track.property)},
+              {"keys", keys}};
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::loadAsset(Resources& resources,
+                                                        const std::string& path) {
+  auto clip = std::make_shared<AnimationClip>();
+  readJsonRecord(*clip, resources.loadJson(path), path, &resources);
+  clip->path = path;
   return clip;
 }
 
@@ -125,104 +181,62 @@ int AnimatorController::stateIndex(const std::string& name) const {
 
 std::shared_ptr<AnimatorController> AnimatorController::loadAsset(Resources& resources,
                                                                   const std::string& path) {
-  return guarded(path, [&] { return parse(resources, path); });
-}
-
-std::shared_ptr<AnimatorController> AnimatorController::parse(Resources& resources,
-                                                              const std::string& path) {
-  const Json& doc = resources.loadJson(path);
-  if (!doc.is_object()) throw AssetError(path, "", "", "an animator controller is a JSON object");
+  ControllerFile file;
+  readJsonRecord(file, resources.loadJson(path), path, &resources);
   auto c = std::make_shared<AnimatorController>();
   c->path = path;
-  if (doc.contains("parameters")) {
-    const Json& params = doc["parameters"];
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      std::string where = fmt::format("parameters[{}]", i);
-      AnimatorParameter p;
-      p.name = member(params[i], "name", path, where).get<std::string>();
-      std::string type = params[i].value("type", "float");
-      if (type == "trigger")
-        p.type = ParameterType::Trigger;
-      else if (type == "bool")
-        p.type = ParameterType::Bool;
-      else if (type == "float")
-        p.type = ParameterType::Float;
-      else
-        throw AssetError(path, "", where + ".type",
-                         "unknown type \"" + type + "\" (trigger, bool, float)");
-      if (params[i].contains("default")) {
-        const Json& d = params[i]["default"];
-        p.defaultValue =
-            d.is_boolean() ? float(d.get<bool>()) : readNumber(d, path, where + ".default");
-      }
-      c->parameters.push_back(p);
+  auto fail = [&](const std::string& pointer, const std::string& detail) -> AssetError {
+    return AssetError::inJson(path, pointer, detail);
+  };
+  for (const ParameterFile& p : file.parameters)
+    c->parameters.push_back({p.name, p.type, p.defaultValue.value});
+  for (std::size_t i = 0; i < file.states.size(); ++i) {
+    const StateFile& s = file.states[i];
+    AnimatorState state{s.name, s.clip.asset, s.speed, -1};
+    if (s.timeParameter) {
+      state.timeParameter = c->parameterIndex(*s.timeParameter);
+      if (state.timeParameter < 0)
+        throw fail("/states/" + std::to_string(i) + "/timeParameter",
+                   "no parameter \"" + *s.timeParameter + "\"");
     }
+    c->states.push_back(std::move(state));
   }
-  const Json& states = member(doc, "states", path, "");
-  if (!states.is_array() || states.empty())
-    throw AssetError(path, "", "states", "expected at least one state");
-  for (std::size_t i = 0; i < states.size(); ++i) {
-    std::string where = fmt::format("states[{}]", i);
-    AnimatorState s;
-    s.name = member(states[i], "name", path, where).get<std::string>();
-    if (states[i].contains("clip") && !states[i]["clip"].is_null()) {
-      std::string clipPath = states[i]["clip"].get<std::string>();
-      try {
-        s.clip = resources.load<AnimationClip>(clipPath);
-      } catch (const AssetError& e) {
-        throw AssetError(path, "", where + ".clip", e.what());
-      }
-    }
-    if (states[i].contains("speed"))
-      s.speed = readNumber(states[i]["speed"], path, where + ".speed");
-    if (states[i].contains("timeParameter")) {
-      std::string name = states[i]["timeParameter"].get<std::string>();
-      s.timeParameter = c->parameterIndex(name);
-      if (s.timeParameter < 0)
-        throw AssetError(path, "", where + ".timeParameter", "no parameter \"" + name + "\"");
-    }
-    c->states.push_back(std::move(s));
-  }
-  auto stateRef = [&](const Json& v, const std::string& where) {
-    std::string name = v.get<std::string>();
+  auto stateRef = [&](const std::string& name, const std::string& pointer) {
     int index = c->stateIndex(name);
-    if (index < 0) throw AssetError(path, "", where, "no state \"" + name + "\"");
+    if (index < 0) throw fail(pointer, "no state \"" + name + "\"");
     return index;
   };
-  if (doc.contains("defaultState")) c->defaultState = stateRef(doc["defaultState"], "defaultState");
-  if (doc.contains("transitions")) {
-    const Json& ts = doc["transitions"];
-    for (std::size_t i = 0; i < ts.size(); ++i) {
-      std::string where = fmt::format("transitions[{}]", i);
-      AnimatorTransition t;
-      const Json& from = member(ts[i], "from", path, where);
-      t.from = from == "*" ? -1 : stateRef(from, where + ".from");
-      t.to = stateRef(member(ts[i], "to", path, where), where + ".to");
-      if (ts[i].contains("exitTime"))
-        t.exitTime = readNumber(ts[i]["exitTime"], path, where + ".exitTime");
-      for (const Json& cond : ts[i].value("conditions", Json::array())) {
-        std::string name = member(cond, "parameter", path, where).get<std::string>();
-        AnimatorCondition ac;
-        ac.parameter = c->parameterIndex(name);
-        if (ac.parameter < 0)
-          throw AssetError(path, "", where + ".conditions", "no parameter \"" + name + "\"");
-        if (cond.contains("greater")) {
-          ac.test = AnimatorCondition::Test::Greater;
-          ac.value = readNumber(cond["greater"], path, where + ".conditions");
-        } else if (cond.contains("less")) {
-          ac.test = AnimatorCondition::Test::Less;
-          ac.value = readNumber(cond["less"], path, where + ".conditions");
-        } else if (cond.contains("equals")) {
-          ac.test = AnimatorCondition::Test::Equals;
-          ac.value = float(cond["equals"].get<bool>());
-        } else if (c->parameters[ac.parameter].type != ParameterType::Trigger) {
-          throw AssetError(path, "", where + ".conditions",
-                           "\"" + name + "\" is not a trigger: give greater, less or equals");
-        }
-        t.conditions.push_back(ac);
+  if (file.defaultState) c->defaultState = stateRef(*file.defaultState, "/defaultState");
+  for (std::size_t i = 0; i < file.transitions.size(); ++i) {
+    const TransitionFile& t = file.transitions[i];
+    const std::string at = "/transitions/" + std::to_string(i);
+    AnimatorTransition transition;
+    transition.from = t.from == "*" ? -1 : stateRef(t.from, at + "/from");
+    transition.to = stateRef(t.to, at + "/to");
+    transition.exitTime = t.exitTime;
+    for (std::size_t k = 0; k < t.conditions.size(); ++k) {
+      const ConditionFile& cond = t.conditions[k];
+      const std::string where = at + "/conditions/" + std::to_string(k);
+      AnimatorCondition condition;
+      condition.parameter = c->parameterIndex(cond.parameter);
+      if (condition.parameter < 0)
+        throw fail(where + "/parameter", "no parameter \"" + cond.parameter + "\"");
+      if (cond.greater) {
+        condition.test = AnimatorCondition::Test::Greater;
+        condition.value = *cond.greater;
+      } else if (cond.less) {
+        condition.test = AnimatorCondition::Test::Less;
+        condition.value = *cond.less;
+      } else if (cond.equals) {
+        condition.test = AnimatorCondition::Test::Equals;
+        condition.value = *cond.equals ? 1.0f : 0.0f;
+      } else if (c->parameters[std::size_t(condition.parameter)].type != ParameterType::Trigger) {
+        throw fail(where,
+                   "\"" + cond.parameter + "\" is not a trigger: give greater, less or equals");
       }
-      c->transitions.push_back(std::move(t));
+      transition.conditions.push_back(condition);
     }
+    c->transitions.push_back(std::move(transition));
   }
   return c;
 }

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/fields.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -36,6 +37,14 @@ namespace engine {
 class Resources;
 
 enum class AnimatedProperty { Position, Scale, Rotation, Active };
+enum class ParameterType { Trigger, Bool, Float };
+
+}  // namespace engine
+
+ENGINE_ENUM(engine::AnimatedProperty, "position", "scale", "rotation", "active");
+ENGINE_ENUM(engine::ParameterType, "trigger", "bool", "float");
+
+namespace engine {
 
 struct AnimationTrack {
   std::string path;  // from the animator's object, "" for itself
@@ -48,18 +57,27 @@ struct AnimationTrack {
   bool sampleFlag(float time) const;
 };
 
+// A track in JSON: {"path": "Bar", "property": "scale", "keys": [{"time": 0, "value": [1, 0, 1]}]};
+// the keys' values are [x, y, z] or, for "active", true or false, in time order.
+template <>
+struct FieldCodec<AnimationTrack> {
+  static FieldType type() { return {FieldKind::Record, "AnimationTrack"}; }
+  static void read(AnimationTrack& out, const Json& v, FieldContext& context);
+  static Json write(const AnimationTrack& track);
+};
+
 struct AnimationClip {
   static constexpr const char* kAssetType = "AnimationClip";
+  // Throws AssetError naming the file and the JSON pointer of the bad value.
   static std::shared_ptr<AnimationClip> loadAsset(Resources& resources, const std::string& path);
-  static std::shared_ptr<AnimationClip> parse(Resources& resources, const std::string& path);
 
   std::string path;
   float length = 1;
   bool loop = false;
   std::vector<AnimationTrack> tracks;
+  ENGINE_RECORD(AnimationClip, kFieldsOptional, ENGINE_FIELD(length).positive(), ENGINE_FIELD(loop),
+                ENGINE_FIELD(tracks).required());
 };
-
-enum class ParameterType { Trigger, Bool, Float };
 
 struct AnimatorParameter {
   std::string name;
@@ -89,9 +107,9 @@ struct AnimatorTransition {
 
 struct AnimatorController {
   static constexpr const char* kAssetType = "AnimatorController";
+  // Throws AssetError naming the file and the JSON pointer of the bad value.
   static std::shared_ptr<AnimatorController> loadAsset(Resources& resources,
                                                        const std::string& path);
-  static std::shared_ptr<AnimatorController> parse(Resources& resources, const std::string& path);
 
   std::string path;
   std::vector<AnimatorParameter> parameters;

@@ -25,26 +25,6 @@ void registerPhysicsTypes(::engine::ComponentRegistry& registry) {
                            ENGINE_FIELD(height), ENGINE_FIELD(direction));
 }
 
-std::shared_ptr<PhysicsMaterial> PhysicsMaterial::loadAsset(Resources& resources,
-                                                            const std::string& path) {
-  const Json& json = resources.loadJson(path);
-  if (!json.is_object()) throw AssetError(path, "", "", "a physics material is a JSON object");
-  auto material = std::make_shared<PhysicsMaterial>();
-  auto read = [&](const char* name, float& out) {
-    auto it = json.find(name);
-    if (it == json.end()) return;
-    if (!it->is_number() || it->get<float>() < 0)
-      throw AssetError(path, "", name, "expected a number of at least 0, got " + describeJson(*it));
-    out = it->get<float>();
-  };
-  for (auto it = json.begin(); it != json.end(); ++it)
-    if (it.key() != "friction" && it.key() != "restitution")
-      throw AssetError(path, "", it.key(), "unknown field (friction and restitution are known)");
-  read("friction", material->friction);
-  read("restitution", material->restitution);
-  return material;
-}
-
 // --- RigidBody ------------------------------------------------------------------------------
 
 namespace {

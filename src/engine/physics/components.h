@@ -11,6 +11,7 @@
 
 #include "engine/asset.h"
 #include "engine/component.h"
+#include "engine/json_asset.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -21,11 +22,11 @@ struct PhysicsBodyRecord;
 
 // Friction and restitution of a surface; a contact multiplies the two sides' values.
 // Asset JSON: {"friction": 0.6, "restitution": 0.0}.
-struct PhysicsMaterial {
-  static constexpr const char* kAssetType = "PhysicsMaterial";
+struct PhysicsMaterial : JsonAsset<PhysicsMaterial> {
   float friction = 0.6f;
   float restitution = 0.0f;
-  static std::shared_ptr<PhysicsMaterial> loadAsset(Resources& resources, const std::string& path);
+  ENGINE_RECORD(PhysicsMaterial, kOnlyDeclaredFields, ENGINE_FIELD(friction).atLeast(0),
+                ENGINE_FIELD(restitution).atLeast(0));
 };
 
 enum class RigidbodyConstraint {

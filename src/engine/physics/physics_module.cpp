@@ -15,6 +15,15 @@
 
 namespace engine {
 
+void FieldCodec<physics::LayerPair>::read(physics::LayerPair& out, const Json& v, FieldContext&) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer())
+    throw FieldError("expected [layer, layer], got " + describeJson(v));
+  const int a = v[0].get<int>(), b = v[1].get<int>();
+  if (a < 0 || a >= physics::kLayerCount || b < 0 || b >= physics::kLayerCount)
+    throw FieldError(fmt::format("layers are 0..{}, got [{}, {}]", physics::kLayerCount - 1, a, b));
+  out = {a, b};
+}
+
 namespace {
 
 btVector3 toBt(Vector3 v) {
@@ -103,54 +112,21 @@ PhysicsModule* PhysicsModule::current() {
   return runtime ? runtime->module<PhysicsModule>() : nullptr;
 }
 
-physics::Settings PhysicsModule::settingsFrom(const Json& section) {
-  physics::Settings s = physics::Settings::tuned();
-  if (section.is_null()) return s;
-  auto fail = [](const std::string& field, const std::string& detail) {
-    return std::invalid_argument("project settings: physics." + field + ": " + detail);
-  };
-  if (!section.is_object()) throw fail("", "expected an object, got " + describeJson(section));
-  for (auto it = section.begin(); it != section.end(); ++it) {
-    const std::string& key = it.key();
-    const Json& v = it.value();
-    if (key == "solver") {
-      std::string name = v.is_string() ? v.get<std::string>() : "";
-      if (name != "tuned" && name != "bulletDefault")
-        throw fail(key, "expected \"tuned\" or \"bulletDefault\", got " + describeJson(v));
-      physics::LayerMatrix layers = s.layers;
-      btVector3 gravity = s.gravity;
-      s = name == "tuned" ? physics::Settings::tuned() : physics::Settings::bulletDefault();
-      s.layers = layers;
-      s.gravity = gravity;
-    } else if (key == "gravity") {
-      if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
-          !v[2].is_number())
-        throw fail(key, "expected [x, y, z], got " + describeJson(v));
-      s.gravity = btVector3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
-    } else if (key == "ignoreLayerCollisions") {
-      if (!v.is_array())
-        throw fail(key, "expected a list of [layer, layer], got " + describeJson(v));
-      for (size_t i = 0; i < v.size(); ++i) {
-        const Json& pair = v[i];
-        std::string where = fmt::format("{}[{}]", key, i);
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number_integer() ||
-            !pair[1].is_number_integer())
-          throw fail(where, "expected [layer, layer], got " + describeJson(pair));
-        int a = pair[0].get<int>(), b = pair[1].get<int>();
-        if (a < 0 || a >= physics::kLayerCount || b < 0 || b >= physics::kLayerCount)
-          throw fail(where,
-                     fmt::format("layers are 0..{}, got [{}, {}]", physics::kLayerCount - 1, a, b));
-        s.layers.set(a, b, false);
-      }
-    } else {
-      throw fail(key, "unknown field (solver, gravity and ignoreLayerCollisions are known)");
-    }
-  }
+physics::Settings PhysicsModule::settingsFrom(const Json& section, const std::string& file) {
+  if (section.is_null()) return physics::Settings::tuned();
+  PhysicsSettingsSection read;
+  readJsonRecord(read, section, file, nullptr, "/physics");
+  physics::Settings s = read.solver == PhysicsSolver::Tuned ? physics::Settings::tuned()
+                                                            : physics::Settings::bulletDefault();
+  s.gravity = toBt(read.gravity);
+  for (const physics::LayerPair& pair : read.ignoreLayerCollisions)
+    s.layers.set(pair.a, pair.b, false);
   return s;
 }
 
 void PhysicsModule::onInstall(Runtime& runtime) {
-  if (fromProject_) settings_ = settingsFrom(runtime.settings().section("physics"));
+  if (fromProject_)
+    settings_ = settingsFrom(runtime.settings().section("physics"), ProjectSettings::kAssetPath);
   if (!world_) world_ = std::make_unique<physics::World>(settings_);
 }
 

@@ -25,6 +25,37 @@
 
 namespace engine {
 
+namespace physics {
+struct LayerPair {
+  int a = 0, b = 0;
+};
+}  // namespace physics
+
+// [6, 17]: two layers in 0..31.
+template <>
+struct FieldCodec<physics::LayerPair> {
+  static FieldType type() { return {FieldKind::Array, "[layer, layer]"}; }
+  static void read(physics::LayerPair& out, const Json& v, FieldContext& context);
+  static Json write(const physics::LayerPair& v) { return Json::array({v.a, v.b}); }
+};
+
+enum class PhysicsSolver { Tuned, BulletDefault };
+
+}  // namespace engine
+
+ENGINE_ENUM(engine::PhysicsSolver, "tuned", "bulletDefault");
+
+namespace engine {
+
+// The project settings' "physics" section; every key is optional, others are refused.
+struct PhysicsSettingsSection {
+  PhysicsSolver solver = PhysicsSolver::Tuned;
+  Vector3 gravity{0, -9.81f, 0};
+  std::vector<physics::LayerPair> ignoreLayerCollisions;
+  ENGINE_RECORD(PhysicsSettingsSection, kOnlyDeclaredFields, ENGINE_FIELD(solver),
+                ENGINE_FIELD(gravity), ENGINE_FIELD(ignoreLayerCollisions));
+};
+
 class Collider;
 class RigidBody;
 class GameObject;
@@ -51,8 +82,10 @@ class PhysicsModule final : public EngineModule {
   // The current runtime's module, or null when it has none (or there is no runtime).
   static PhysicsModule* current();
 
-  // Reads the project's "physics" section; throws std::invalid_argument naming the field.
-  static physics::Settings settingsFrom(const Json& section);
+  // Reads the "physics" section of the project settings in `file`; throws AssetError naming
+  // the file and the field ("project.json: /physics/gravity: expected [x, y, z], ...").
+  static physics::Settings settingsFrom(const Json& section,
+                                        const std::string& file = ProjectSettings::kAssetPath);
 
   physics::World& world() { return *world_; }  // made when the module is added
   // Simulate in this body's frame (see physics::World::setReferenceBody); null for none.

@@ -5,23 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
-#include "engine/resources.h"
-#include "game/config/json_fields.h"
 
 namespace game {
-
-template <>
-struct JsonFields<AppMetricaSettings> {
-  static constexpr auto fields = std::make_tuple(
-      jsonField("apiKey", &AppMetricaSettings::apiKey, false),
-      jsonField("exceptionsReporting", &AppMetricaSettings::exceptionsReporting, false),
-      jsonField("sessionTimeoutSec", &AppMetricaSettings::sessionTimeoutSec, false),
-      jsonField("locationTracking", &AppMetricaSettings::locationTracking, false),
-      jsonField("logs", &AppMetricaSettings::logs, false),
-      jsonField("handleFirstActivationAsUpdate", &AppMetricaSettings::handleFirstActivationAsUpdate,
-                false),
-      jsonField("statisticsSending", &AppMetricaSettings::statisticsSending, false));
-};
 
 namespace {
 
@@ -46,15 +31,6 @@ void AnalyticsEventLog::record(std::string_view service, std::string_view event,
   nlohmann::ordered_json line{{"service", service}, {"event", event}, {"parameters", values}};
   *out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   out->flush();
-}
-
-std::shared_ptr<AppMetricaSettings> AppMetricaSettings::loadAsset(engine::Resources& resources,
-                                                                  const std::string& path) {
-  // The resources report unreadable files and bad JSON with the line; the fields are ours.
-  nlohmann::json doc = nlohmann::json::parse(resources.loadJson(path).dump());
-  auto settings = std::make_shared<AppMetricaSettings>();
-  readJson(doc, *settings, JsonWhere{path, ""});
-  return settings;
 }
 
 void AppMetricaService::ReportPause(bool pauseStatus) {

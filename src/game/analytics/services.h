@@ -10,11 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/json_asset.h"
 #include "game/analytics/event_parameters.h"
-
-namespace engine {
-class Resources;
-}
 
 namespace game {
 
@@ -28,13 +25,9 @@ class AnalyticsEventLog {
 };
 
 // The AppMetrica SDK's settings, an authored asset (config/app_metrica_settings.json).
-class AppMetricaSettings {
+class AppMetricaSettings : public engine::JsonAsset<AppMetricaSettings> {
  public:
-  static constexpr const char* kAssetType = "AppMetricaSettings";
   static constexpr const char* kAssetPath = "config/app_metrica_settings.json";
-  // Throws ConfigError naming the file and the field.
-  static std::shared_ptr<AppMetricaSettings> loadAsset(engine::Resources& resources,
-                                                       const std::string& path);
 
   std::string apiKey;
   bool exceptionsReporting = true;
@@ -43,6 +36,10 @@ class AppMetricaSettings {
   bool logs = true;
   bool handleFirstActivationAsUpdate = false;
   bool statisticsSending = true;
+  ENGINE_RECORD(AppMetricaSettings, engine::kFieldsOptional, ENGINE_FIELD(apiKey),
+                ENGINE_FIELD(exceptionsReporting), ENGINE_FIELD(sessionTimeoutSec),
+                ENGINE_FIELD(locationTracking), ENGINE_FIELD(logs),
+                ENGINE_FIELD(handleFirstActivationAsUpdate), ENGINE_FIELD(statisticsSending));
 
   const std::string& ApiKey() const { return apiKey; }
   bool ExceptionsReporting() const { return exceptionsReporting; }

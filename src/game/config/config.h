@@ -1,11 +1,17 @@
 #pragma once
 // The game's configuration: one root asset referring to one asset per section, all JSON
-// under assets/ (see docs/formats.md). Read through RootConfig::Instance().
+// under assets/ (see docs/formats.md), loaded and cached through the running engine's
+// Resources (so from its one assets root). Read through RootConfig::Instance().
+//
+// A section is a record (engine/fields.h) and an asset: its fields are declared once, in
+// its struct, with ENGINE_RECORD; the root names it with an AssetRef field.
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "engine/json_asset.h"
 
 namespace game {
 
@@ -19,17 +25,31 @@ struct BaseGameConfig {
   std::string assetPath;  // where the section was loaded from
 };
 
-struct GameSettings : BaseGameConfig {
+// A section asset: one record in one file, loaded once per path through Resources.
+template <class Section>
+struct ConfigSection : BaseGameConfig {
+  static std::shared_ptr<Section> loadAsset(engine::Resources& resources, const std::string& path) {
+    auto section = engine::JsonAsset<Section>::loadAsset(resources, path);
+    section->assetPath = path;
+    return section;
+  }
+};
+
+struct GameSettings : ConfigSection<GameSettings> {
   std::string playerDataKey = "playerData";
+  ENGINE_RECORD(GameSettings, engine::kFieldsOptional, ENGINE_FIELD(playerDataKey));
 };
 
-struct LevelStorage : BaseGameConfig {
+struct LevelStorage : ConfigSection<LevelStorage> {
   std::vector<TemplatePath> Levels;
+  ENGINE_RECORD(LevelStorage, engine::kEveryFieldRequired, ENGINE_FIELD(Levels));
 };
 
-struct ResourceStorage : BaseGameConfig {
+struct ResourceStorage : ConfigSection<ResourceStorage> {
   TemplatePath UiSimpleStoreItemTemplate;
   TemplatePath UiPremiumStoreItemTemplate;
+  ENGINE_RECORD(ResourceStorage, engine::kEveryFieldRequired,
+                ENGINE_FIELD(UiSimpleStoreItemTemplate), ENGINE_FIELD(UiPremiumStoreItemTemplate));
 };
 
 class SimpleStoreItem {
@@ -38,6 +58,9 @@ class SimpleStoreItem {
   bool isSold = false;
   SpritePath IconImage;
   TemplatePath template_;  // "template" in the asset
+  ENGINE_RECORD(SimpleStoreItem, engine::kEveryFieldRequired, ENGINE_FIELD(Idkey),
+                ENGINE_FIELD(isSold), ENGINE_FIELD(IconImage),
+                ENGINE_FIELD_AS(template_, "template"));
 };
 
 class PremiumStoreItem {
@@ -47,29 +70,41 @@ class PremiumStoreItem {
   int price = 0;
   SpritePath IconImage;
   TemplatePath template_;
+  ENGINE_RECORD(PremiumStoreItem, engine::kEveryFieldRequired, ENGINE_FIELD(Idkey),
+                ENGINE_FIELD(isSold), ENGINE_FIELD(price).range(1, 1e9), ENGINE_FIELD(IconImage),
+                ENGINE_FIELD_AS(template_, "template"));
 };
 
 struct StoreCatalog {
   int catalogPrice = 0;
   std::vector<SimpleStoreItem> items;
+  ENGINE_RECORD(StoreCatalog, engine::kEveryFieldRequired, ENGINE_FIELD(catalogPrice).range(0, 1e9),
+                ENGINE_FIELD(items));
 };
 
 struct PremiumCatalog {
   std::vector<PremiumStoreItem> items;
+  ENGINE_RECORD(PremiumCatalog, engine::kEveryFieldRequired, ENGINE_FIELD(items));
 };
 
-struct StoreCatalogStorage : BaseGameConfig {
+struct StoreCatalogStorage : ConfigSection<StoreCatalogStorage> {
   StoreCatalog SimpleStoreCatalog;
   PremiumCatalog PremiumStoreCatalog;
+  ENGINE_RECORD(StoreCatalogStorage, engine::kEveryFieldRequired, ENGINE_FIELD(SimpleStoreCatalog),
+                ENGINE_FIELD(PremiumStoreCatalog));
 };
 
-struct AdsSettings : BaseGameConfig {
+struct AdsSettings : ConfigSection<AdsSettings> {
   int LevelCompleteMoneyReward = 0;
   int LeveleCompleteRewardMultiply = 1;
   int StoreMoneyReward = 0;
+  // A multiplier below 1 or a negative sum would take money away.
+  ENGINE_RECORD(AdsSettings, engine::kEveryFieldRequired, ENGINE_FIELD(LevelCompleteMoneyReward),
+                ENGINE_FIELD(LeveleCompleteRewardMultiply).range(1, 1e9),
+                ENGINE_FIELD(StoreMoneyReward).range(0, 1e9));
 };
 
-struct AudioSettings : BaseGameConfig {
+struct AudioSettings : ConfigSection<AudioSettings> {
   static constexpr const char* AudioListenerObjectName = "[AudioChannels]";
   static constexpr const char* SoundChannelsObjectName = "-sounds";
   static constexpr const char* MusicChannelsObjectName = "-music";
@@ -84,6 +119,11 @@ struct AudioSettings : BaseGameConfig {
   float fadeOutVolume = 0;
   AudioClipPath winMusic;
   AudioClipPath failMusic;
+  ENGINE_RECORD(AudioSettings, engine::kEveryFieldRequired, ENGINE_FIELD(soundFXList),
+                ENGINE_FIELD(mainThemeMusic), ENGINE_FIELD(fadeInTime).range(0, 1e9),
+                ENGINE_FIELD(fadeInVolume).range(0, 1), ENGINE_FIELD(fadeOutTime).range(0, 1e9),
+                ENGINE_FIELD(fadeOutVolume).range(0, 1), ENGINE_FIELD(winMusic),
+                ENGINE_FIELD(failMusic));
 
   const AudioClipPath& MainThemeMusic() const { return mainThemeMusic; }
   float FadeInTime() const { return fadeInTime; }
@@ -110,6 +150,9 @@ struct IdentifiersSet {
   std::string rewarded;
 
   bool IsFilled() const { return !banner.empty() && !interstitial.empty() && !rewarded.empty(); }
+  // A missing identifier counts as empty: the set is then not filled.
+  ENGINE_RECORD(IdentifiersSet, engine::kFieldsOptional, ENGINE_FIELD(banner),
+                ENGINE_FIELD(interstitial), ENGINE_FIELD(rewarded));
 };
 
 // The platform whose ad identifiers are used. Desktop and headless builds stand in for
@@ -120,6 +163,9 @@ struct GoogleAdMobSettings {
   IdentifiersSet androidIdentifiersSet;
   IdentifiersSet iOSIdentifiersSet;
   bool useTestIdentifiersInstead = false;
+  ENGINE_RECORD(GoogleAdMobSettings, engine::kEveryFieldRequired,
+                ENGINE_FIELD(androidIdentifiersSet), ENGINE_FIELD(iOSIdentifiersSet),
+                ENGINE_FIELD(useTestIdentifiersInstead).optional());
 
   // The ad network's published sample ad units, built fresh on each read.
   static IdentifiersSet AndroidIdentifiersSetTest();
@@ -142,30 +188,45 @@ struct GoogleAdMobSettings {
       "2077ef9a63d2b398840261c8221a0c9b"};
 };
 
-struct ServicesSettings : BaseGameConfig {
+struct ServicesSettings : ConfigSection<ServicesSettings> {
   GoogleAdMobSettings googleAdMobSettings;
+  ENGINE_RECORD(ServicesSettings, engine::kEveryFieldRequired, ENGINE_FIELD(googleAdMobSettings));
 };
 
+// A root: {"type": "RootConfig", "isDefault": true, "gameSettings": "config/...", ...}.
 class RootConfig {
  public:
-  bool isDefault = false;
-  std::shared_ptr<GameSettings> gameSettings;
-  std::shared_ptr<LevelStorage> levelStorage;
-  std::shared_ptr<ResourceStorage> resourceStorage;
-  std::shared_ptr<StoreCatalogStorage> storeCatalogStorage;
-  std::shared_ptr<AdsSettings> adsSettings;
-  std::shared_ptr<AudioSettings> audioSettings;
-  std::shared_ptr<ServicesSettings> servicesSettings;
+  // Which root is the default may change in memory (ConfigManager::SetDefaultCatalog).
+  mutable bool isDefault = false;
+  engine::AssetRef<GameSettings> gameSettings;
+  engine::AssetRef<LevelStorage> levelStorage;
+  engine::AssetRef<ResourceStorage> resourceStorage;
+  engine::AssetRef<StoreCatalogStorage> storeCatalogStorage;
+  engine::AssetRef<AdsSettings> adsSettings;
+  engine::AssetRef<AudioSettings> audioSettings;
+  engine::AssetRef<ServicesSettings> servicesSettings;
   std::string assetPath;
 
-  // The root in use; initialises the configuration first when there is none.
-  static RootConfig& Instance();
+  ENGINE_RECORD(RootConfig, engine::kEveryFieldRequired, ENGINE_FIELD(isDefault).optional(),
+                ENGINE_FIELD(gameSettings).nonEmpty(), ENGINE_FIELD(levelStorage).nonEmpty(),
+                ENGINE_FIELD(resourceStorage).nonEmpty(),
+                ENGINE_FIELD(storeCatalogStorage).nonEmpty(), ENGINE_FIELD(adsSettings).nonEmpty(),
+                ENGINE_FIELD(audioSettings).nonEmpty(), ENGINE_FIELD(servicesSettings).nonEmpty());
+
+  // The root in use by the running runtime; initialises the configuration first when there
+  // is none. Throws engine::AssetError for a broken configuration.
+  static const RootConfig& Instance();
   static void Initialize();
-  // Forgets the root in use, as when the engine unloads it; the next Instance() reloads.
+  // Forgets the root in use and every loaded root and section, as when the engine unloads
+  // them; the next Instance() reads the files again. Does nothing without a runtime.
   static void Unload();
 
-  // Reads a root and its sections. Throws ConfigError naming the file and the field.
-  static std::shared_ptr<RootConfig> load(const std::string& assetPath);
+  // A root and its sections, loaded once through the current runtime's Resources. Throws
+  // engine::AssetError naming the file, the place in it and the field.
+  static std::shared_ptr<const RootConfig> load(const std::string& assetPath);
+  // The asset loader (Resources::load<RootConfig>).
+  static std::shared_ptr<RootConfig> loadAsset(engine::Resources& resources,
+                                               const std::string& assetPath);
 };
 
 class ConfigManager {
@@ -175,16 +236,13 @@ class ConfigManager {
 
   // Every RootConfig asset under `path`, in the order the resource loader lists them
   // (sorted by asset path).
-  static std::vector<std::shared_ptr<RootConfig>> GetAllCatalogs();
+  static std::vector<std::shared_ptr<const RootConfig>> GetAllCatalogs(
+      engine::Resources& resources = engine::Resources::current());
   // The first root marked isDefault, or else the first root. Throws when there is none.
-  static std::shared_ptr<RootConfig> Initialize();
+  static std::shared_ptr<const RootConfig> Initialize(
+      engine::Resources& resources = engine::Resources::current());
   // Marks `config` as the default and every other loaded root as not (in memory).
-  static void SetDefaultCatalog(RootConfig& config);
+  static void SetDefaultCatalog(const RootConfig& config);
 };
-
-// The folder the game's assets are read from: the running engine's assets root, else
-// engine::assetsRoot() (--assets, $PANROLL_ASSETS, the source tree's).
-std::string assetsDirectory();
-void setAssetsDirectory(std::string directory);
 
 }  // namespace game

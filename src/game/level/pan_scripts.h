@@ -1,5 +1,6 @@
 #pragma once
-// The drag sampler, the pan, the world's motion, the second pan and the camera switch.
+// The drag sampler, the pan, the world's motion, the second pan, the camera switch and the
+// camera that follows the pan.
 #include "engine/anim/animator.h"
 #include "engine/audio/audio.h"
 #include "engine/physics/components.h"
@@ -149,6 +150,24 @@ class ChangeCamera : public engine::Script {
 
   void Start() override;
   void FixedUpdate() override;
+};
+
+// Keeps its camera where it starts relative to the pan in play, easing after it: the pan,
+// its balls and the lanes beside it fill the screen wherever the pan goes. In a pipe level it
+// follows the balls' centre whenever they are in neither pan (down the chute).
+class FollowPan : public engine::Script {
+ public:
+  engine::Handle<engine::GameObject> pan;
+  engine::Handle<engine::GameObject> secondPan;
+  float lag = 0.25f;  // game seconds for the camera to close about 63% of the gap
+
+  void Start() override;
+  void Update() override;
+
+ private:
+  // The point the camera keeps its offset from, or false when there is none.
+  bool followed(engine::Vector3& point);
+  engine::Vector3 offset_;
 };
 
 // Registers the pan, world motion and camera scripts (called by registerGameTypes).

@@ -88,7 +88,7 @@ void applyLook(engine::GameObject& target, const engine::TemplateNode& look) {
     auto* renderer = target.getComponent<engine::MeshRenderer>();
     if (!renderer) continue;
     for (const engine::TemplateValue& value : component.values)
-      value.field->read(*renderer, value.value, context);
+      value.field->load(*renderer, value.value, context);
   }
   for (const engine::TemplateNode& child : look.children) {
     if (engine::Transform* match = childNamed(target, child.name))

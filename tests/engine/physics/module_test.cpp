@@ -272,17 +272,25 @@ TEST(PhysicsSettings, TheProjectSectionIsReadAndCheckedField) {
             physics::Settings::tuned().solverIterations);
   struct Bad {
     const char* json;
-    const char* mention;
+    const char* message;
   };
-  for (const Bad& bad : {Bad{R"({"solver": "fast"})", "physics.solver"},
-                         Bad{R"({"gravity": [0, 1]})", "physics.gravity"},
-                         Bad{R"({"ignoreLayerCollisions": [[6, 40]]})", "ignoreLayerCollisions[0]"},
-                         Bad{R"({"layers": 1})", "physics.layers"}}) {
+  for (
+      const Bad& bad :
+      {Bad{R"({"solver": "fast"})",
+           R"(project.json: /physics/solver: PhysicsSolver has no value "fast" (one of tuned, bulletDefault))"},
+       Bad{R"({"gravity": [0, 1]})",
+           "project.json: /physics/gravity: expected [x, y, z], got an array of 2"},
+       Bad{R"({"ignoreLayerCollisions": [[6, 17], [6, 40]]})",
+           "project.json: /physics/ignoreLayerCollisions/1: layers are 0..31, got [6, 40]"},
+       Bad{R"({"layers": 1})",
+           "project.json: /physics/layers: unknown field (known: solver, gravity, "
+           "ignoreLayerCollisions)"},
+       Bad{"[]", "project.json: /physics: expected an object, got an array of 0"}}) {
     try {
       PhysicsModule::settingsFrom(Json::parse(bad.json));
       ADD_FAILURE() << bad.json;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(bad.mention), std::string::npos) << e.what();
+    } catch (const AssetError& e) {
+      EXPECT_EQ(std::string(e.what()), bad.message);
     }
   }
 }

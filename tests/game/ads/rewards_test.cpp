@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
-#include "game/config/json_fields.h"
 
 namespace game {
 namespace {
@@ -176,23 +175,23 @@ TEST_F(FailingAdRewardsTest, AFalseResultPaysNothingAndRaisesNothing) {
 TEST_F(AdRewardsTest, RewardAmountsThatWouldTakeMoneyAwayAreRejectedWhenLoaded) {
   struct Case {
     const char* json;
-    const char* field;
+    const char* message;
   } cases[] = {
       {R"({"LevelCompleteMoneyReward": 0, "LeveleCompleteRewardMultiply": 3, "StoreMoneyReward": -5})",
-       "StoreMoneyReward"},
+       "config/ads.json: /StoreMoneyReward: expected a whole number from 0 to 1000000000, got the "
+       "number -5"},
       {R"({"LevelCompleteMoneyReward": 0, "LeveleCompleteRewardMultiply": 0, "StoreMoneyReward": 5})",
-       "LeveleCompleteRewardMultiply"},
+       "config/ads.json: /LeveleCompleteRewardMultiply: expected a whole number from 1 to "
+       "1000000000, got the number 0"},
   };
   for (const Case& c : cases) {
     assets.write("config/ads.json", c.json);
     RootConfig::Unload();
     try {
       RootConfig::Instance();
-      ADD_FAILURE() << c.field << " accepted";
-    } catch (const ConfigError& error) {
-      const std::string message = error.what();
-      EXPECT_NE(message.find("config/ads.json"), std::string::npos) << message;
-      EXPECT_NE(message.find(c.field), std::string::npos) << message;
+      ADD_FAILURE() << c.message << " accepted";
+    } catch (const engine::AssetError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
     }
   }
 }

@@ -35,7 +35,15 @@ struct AudioTest : ::testing::Test, gametest::GameFixture {
     audio->initialize();
   }
 
-  AudioSettings& settings() { return *RootConfig::Instance().audioSettings; }
+  // Changes members of the audio section's file and reloads the configuration.
+  void editAudioSettings(const std::string& changes) {
+    const std::filesystem::path file = assets.root() / "config/audio.json";
+    std::ifstream in(file);
+    engine::Json section = engine::Json::parse(in);
+    section.merge_patch(engine::Json::parse(changes));
+    assets.write("config/audio.json", section.dump());
+    RootConfig::Unload();
+  }
   AudioContext& audioContext() { return contexts().audio; }
   // One frame: the clock moves on by `dt` real seconds, then the group runs.
   void step(float dt = 1.0f / 60.0f) {
@@ -113,7 +121,7 @@ TEST_F(AudioTest, TheSeventeenthSoundPlaysOnChannelZeroAgainAndCutsItOff) {
 TEST_F(AudioTest, AnEmptySoundListPlaysNothingButStillMovesTheChannelOn) {
   playSound(clip("ball_hit"));
   step();
-  settings().soundFXList.clear();
+  editAudioSettings(R"({"soundFXList": []})");
   listener().ReplaceSoundChannelIndex(0);
   gameContext().createEntity()->isGameStarted(true);
   step();  // the effect is requested after the sound requests ran
@@ -206,7 +214,7 @@ TEST_F(AudioTest, TheThemeDucksUnderAJingleAndComesBack) {
 }
 
 TEST_F(AudioTest, WithNoFadeInTimeTheThemeJumpsAtTheNextFadeStep) {
-  settings().fadeInTime = 0;
+  editAudioSettings(R"({"fadeInTime": 0})");
   playSide(clip("fail_jingle"));
   step();
   EXPECT_FLOAT_EQ(mainVolume(), 1);
@@ -217,8 +225,7 @@ TEST_F(AudioTest, WithNoFadeInTimeTheThemeJumpsAtTheNextFadeStep) {
 }
 
 TEST_F(AudioTest, ATwoSecondFadeAtSixtyFramesMovesA120thEachFrameAndLandsOnTarget) {
-  settings().fadeInTime = 2;
-  settings().fadeInVolume = 0;
+  editAudioSettings(R"({"fadeInTime": 2, "fadeInVolume": 0})");
   playSide(clip("main_theme"));  // long enough not to end during the fade
   step();
   EXPECT_NEAR(mainTrack().fadeVolume().step, -1.0f / 120.0f, 1e-7);
@@ -278,7 +285,7 @@ TEST_F(AudioTest, AVictoryAndADefeatInOneFrameDuckOnceWithoutAnError) {
 }
 
 TEST_F(AudioTest, AJingleEndingInTheFrameAnotherStartsKeepsTheThemeDucked) {
-  settings().fadeInTime = 0;
+  editAudioSettings(R"({"fadeInTime": 0})");
   playSide(clip("win_jingle"));
   step();
   sideTracks()[0]->ReplaceClipLength(0.001f);

@@ -1,28 +1,36 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../../engine/support.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "game/config/config.h"
 #include "game/config/dbg.h"
-#include "game/config/json_fields.h"
 
 namespace game {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A throw-away assets folder with one set of sections and any number of roots.
+// A runtime over a throw-away assets folder with one set of sections and any number of
+// roots; the configuration loads through that runtime's Resources.
 struct ConfigTest : ::testing::Test {
-  fs::path dir = fs::temp_directory_path() / ("panroll-config-" + std::to_string(::getpid()));
-  std::string previous = assetsDirectory();
+  enginetest::TestWorld world;
 
   void SetUp() override {
-    fs::remove_all(dir);
+    writeSections();
+    ConfigManager::path = "config";
+  }
+  void TearDown() override {
+    RootConfig::Unload();
+    ConfigManager::path = "";
+  }
+
+  void writeSections() {
     write("config/game.json", R"({"playerDataKey": "playerData"})");
     write("config/levels.json", R"({"Levels": ["levels/level01.json"]})");
     write("config/resources.json",
@@ -42,15 +50,7 @@ struct ConfigTest : ::testing::Test {
         "config/services.json",
         R"({"googleAdMobSettings": {"androidIdentifiersSet": {"banner": "", "interstitial": "", "rewarded": ""},
                                       "iOSIdentifiersSet": {"banner": "", "interstitial": "", "rewarded": ""}}})");
-    setAssetsDirectory(dir.string());
-    ConfigManager::path = "config";
   }
-  void TearDown() override {
-    setAssetsDirectory(previous);
-    ConfigManager::path = "";
-    fs::remove_all(dir);
-  }
-
   static std::string audio(const std::string& clips, double fadeInVolume) {
     return R"({"soundFXList": )" + clips +
            R"(, "mainThemeMusic": "m.wav", "fadeInTime": 1, "fadeInVolume": )" +
@@ -61,23 +61,27 @@ struct ConfigTest : ::testing::Test {
   static std::string instanceError() {
     try {
       RootConfig::Instance();
-    } catch (const ConfigError& error) {
+    } catch (const engine::AssetError& error) {
       return error.what();
     }
     return "";
   }
-  void write(const std::string& path, const std::string& text) {
-    fs::create_directories((dir / path).parent_path());
-    std::ofstream(dir / path) << text;
+  void write(const std::string& path, const std::string& text) { world.assets.write(path, text); }
+  // A root naming the sections above; `member` set to the JSON `value` when given.
+  static std::string rootText(bool isDefault, const std::string& member = "",
+                              const std::string& value = "") {
+    engine::Json root = engine::Json::parse(
+        R"({"type": "RootConfig", "isDefault": )" + std::string(isDefault ? "true" : "false") +
+        R"(, "gameSettings": "config/game.json", "levelStorage": "config/levels.json",
+         "resourceStorage": "config/resources.json", "storeCatalogStorage": "config/store.json",
+         "adsSettings": "config/ads.json", "audioSettings": "config/audio.json",
+         "servicesSettings": "config/services.json"})");
+    if (!member.empty()) root[member] = engine::Json::parse(value);
+    return root.dump();
   }
   void root(const std::string& path, bool isDefault,
             const std::string& audioSection = "config/audio.json") {
-    write(path, R"({"type": "RootConfig", "isDefault": )" +
-                    std::string(isDefault ? "true" : "false") +
-                    R"(, "gameSettings": "config/game.json", "levelStorage": "config/levels.json",
-                     "resourceStorage": "config/resources.json", "storeCatalogStorage": "config/store.json",
-                     "adsSettings": "config/ads.json", "audioSettings": ")" +
-                    audioSection + R"(", "servicesSettings": "config/services.json"})");
+    write(path, rootText(isDefault, "audioSettings", "\"" + audioSection + "\""));
   }
 };
 
@@ -97,42 +101,157 @@ TEST_F(ConfigTest, TheDefaultRootWinsOtherwiseTheFirst) {
 }
 
 TEST_F(ConfigTest, NoRootIsAnError) {
-  EXPECT_THROW(RootConfig::Instance(), ConfigError);
+  EXPECT_THROW(RootConfig::Instance(), engine::AssetError);
 }
 
 TEST_F(ConfigTest, LoaderErrorsNameTheFileAndTheField) {
   write("config/bad_audio.json", audio(R"(["a.wav"])", 1.5));
   root("config/root.json", true, "config/bad_audio.json");
-  std::string error = instanceError();
-  EXPECT_NE(error.find("config/bad_audio.json: field 'fadeInVolume'"), std::string::npos) << error;
+  EXPECT_EQ(instanceError(),
+            "config/bad_audio.json: /fadeInVolume: expected a number from 0 to 1, got the "
+            "number 1.5");
   RootConfig::Unload();
   write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": [{"Idkey": 5}]},
                                   "PremiumStoreCatalog": {"items": []}})");
   root("config/root.json", true);
-  error = instanceError();
-  EXPECT_NE(error.find("config/store.json: field 'SimpleStoreCatalog.items[0].Idkey'"),
-            std::string::npos)
-      << error;
+  EXPECT_EQ(instanceError(),
+            "config/store.json: /SimpleStoreCatalog/items/0/Idkey: expected a string, got the "
+            "number 5");
 }
 
-// Catalogues the store could not run on are refused when they load, naming the field.
+// Every bad value is reported as "<file>: <JSON pointer to the field>: <what is wrong>".
+TEST_F(ConfigTest, BadSectionsNameTheFileThePathAndTheField) {
+  struct Case {
+    std::string file, text, message;
+  };
+  const Case cases[] = {
+      {"config/ads.json",
+       R"({"LevelCompleteMoneyReward": "fast", "LeveleCompleteRewardMultiply": 3, "StoreMoneyReward": 5})",
+       R"(config/ads.json: /LevelCompleteMoneyReward: expected a whole number, got the string "fast")"},
+      {"config/ads.json", R"({"LevelCompleteMoneyReward": 1, "StoreMoneyReward": 5})",
+       "config/ads.json: /LeveleCompleteRewardMultiply: missing"},
+      {"config/levels.json", R"({"Levels": ["levels/level01.json", 3]})",
+       "config/levels.json: /Levels/1: expected a string, got the number 3"},
+      {"config/levels.json", R"({"Levels": {}})",
+       "config/levels.json: /Levels: expected an array, got an object"},
+      {"config/game.json", R"({"playerDataKey": null})",
+       "config/game.json: /playerDataKey: expected a string, got null"},
+      {"config/audio.json",
+       R"({"soundFXList": [], "mainThemeMusic": "m.wav", "fadeInTime": -1, "fadeInVolume": 1,
+           "fadeOutTime": 1, "fadeOutVolume": 0.2, "winMusic": "w.wav", "failMusic": "f.wav"})",
+       "config/audio.json: /fadeInTime: expected a number from 0 to 1000000000, got the number -1"},
+      {"config/services.json",
+       R"({"googleAdMobSettings": {"androidIdentifiersSet": {"banner": 1}, "iOSIdentifiersSet": {}}})",
+       "config/services.json: /googleAdMobSettings/androidIdentifiersSet/banner: expected a "
+       "string, got the number 1"},
+      {"config/services.json", "[]", "config/services.json: expected an object, got an array of 0"},
+      {"config/store.json",
+       R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": []}, "PremiumStoreCatalog": {"items": [
+          {"Idkey": "p", "isSold": false, "price": "3", "IconImage": "icons/s1.png", "template": "skins/s1.json"}]}})",
+       R"(config/store.json: /PremiumStoreCatalog/items/0/price: expected a whole number, got the string "3")"},
+      {"config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": []}})",
+       "config/store.json: /PremiumStoreCatalog: missing"},
+      {"config/root.json", rootText(true, "levelStorage", "5"),
+       "config/root.json: /levelStorage: expected an asset path (a string) or null, got the "
+       "number 5"},
+      {"config/root.json", rootText(true, "adsSettings", "\"\""),
+       R"(config/root.json: /adsSettings: expected a value that is not empty, got the string "")"},
+      {"config/root.json", rootText(true, "audioSettings", "\"config/none.json\""),
+       R"(config/root.json: /audioSettings: no AudioSettings asset "config/none.json")"},
+      {"config/root.json", rootText(true, "isDefault", "\"yes\""),
+       R"(config/root.json: /isDefault: expected true or false, got the string "yes")"},
+      {"config/root.json", R"({"type": "RootConfig", "isDefault": true})",
+       "config/root.json: /gameSettings: missing"},
+  };
+  for (const Case& c : cases) {
+    RootConfig::Unload();
+    writeSections();
+    root("config/root.json", true);
+    write(c.file, c.text);
+    EXPECT_EQ(instanceError(), c.message) << c.text;
+  }
+  RootConfig::Unload();
+  writeSections();
+  root("config/root.json", true);
+  EXPECT_EQ(instanceError(), "");  // every file mended: it loads again
+}
+
+// A section is an engine asset: loaded once per path through the runtime's Resources,
+// shared by every root that names it, and read again from its file once unloaded.
+TEST_F(ConfigTest, ASectionIsCachedByResourcesAndReloadedAfterUnload) {
+  root("config/a_root.json", true);
+  root("config/b_root.json", false);
+  engine::Resources& resources = world.runtime->resources();
+  std::shared_ptr<const AdsSettings> ads = resources.load<AdsSettings>("config/ads.json");
+  EXPECT_EQ(ads->assetPath, "config/ads.json");
+  EXPECT_EQ(RootConfig::Instance().adsSettings.get(), ads.get());
+  EXPECT_EQ(RootConfig::load("config/b_root.json")->adsSettings.get(), ads.get());
+  write(
+      "config/ads.json",
+      R"({"LevelCompleteMoneyReward": 10, "LeveleCompleteRewardMultiply": 3, "StoreMoneyReward": 70})");
+  EXPECT_EQ(resources.load<AdsSettings>("config/ads.json"), ads);  // not read again
+  EXPECT_EQ(RootConfig::Instance().adsSettings->StoreMoneyReward, 50);
+  RootConfig::Unload();
+  EXPECT_FALSE(resources.isLoaded<AdsSettings>("config/ads.json"));
+  EXPECT_FALSE(resources.isLoaded<RootConfig>("config/a_root.json"));
+  EXPECT_EQ(RootConfig::Instance().adsSettings->StoreMoneyReward, 70);
+  EXPECT_NE(RootConfig::Instance().adsSettings.get(), ads.get());
+  EXPECT_EQ(ads->StoreMoneyReward, 50);  // a holder keeps what it had
+}
+
+// The configuration comes from the assets folder of the runtime, which by default is the one
+// assets root ($PANROLL_ASSETS here); each runtime has its own root in use.
+TEST_F(ConfigTest, TheConfigurationComesFromTheRuntimesAssetsRoot) {
+  root("config/root.json", true);
+  enginetest::TempAssets other;
+  other.write("config/levels.json", R"({"Levels": ["l1.json", "l2.json"]})");
+  for (const char* file : {"config/game.json", "config/resources.json", "config/store.json",
+                           "config/ads.json", "config/audio.json", "config/services.json", "a.json",
+                           "b.json", "icons/s1.png", "skins/s1.json"}) {
+    std::ifstream in(world.assets.root() / file);
+    other.write(file, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  other.write("config/root.json", rootText(true));
+  EXPECT_EQ(RootConfig::Instance().levelStorage->Levels.size(), 1u);
+  const char* previous = std::getenv("PANROLL_ASSETS");
+  const std::string saved = previous ? previous : "";
+  setenv("PANROLL_ASSETS", other.root().c_str(), 1);
+  {
+    engine::Runtime second{engine::RuntimeOptions{}};
+    EXPECT_EQ(RootConfig::Instance().levelStorage->Levels.size(), 2u);
+  }
+  if (previous)
+    setenv("PANROLL_ASSETS", saved.c_str(), 1);
+  else
+    unsetenv("PANROLL_ASSETS");
+  EXPECT_EQ(RootConfig::Instance().levelStorage->Levels.size(), 1u);
+}
+
+// Store catalogues the store could not run on are refused when they load, naming the field.
 TEST_F(ConfigTest, StoreCataloguesTheStoreCannotRunOnAreRefused) {
   const std::string item =
       R"({"Idkey": "k", "isSold": false, "IconImage": "icons/s1.png", "template": "skins/s1.json")";
   struct Case {
-    std::string simpleItems, premiumItems, field, reason;
+    std::string simpleItems, premiumItems, message;
   };
   const Case cases[] = {
-      {"", item + R"(, "price": 0})", "PremiumStoreCatalog.items[0].price", "outside"},
-      {"", item + R"(, "price": -2})", "PremiumStoreCatalog.items[0].price", "outside"},
+      {"", item + R"(, "price": 0})",
+       "/PremiumStoreCatalog/items/0/price: expected a whole number from 1 to 1000000000, got "
+       "the number 0"},
+      {"", item + R"(, "price": -2})",
+       "/PremiumStoreCatalog/items/0/price: expected a whole number from 1 to 1000000000, got "
+       "the number -2"},
       {R"({"Idkey": "a", "isSold": true, "IconImage": "icons/s1.png", "template": "skins/s1.json"},
          {"Idkey": "b", "isSold": true, "IconImage": "icons/s1.png", "template": "skins/s1.json"})",
-       "", "SimpleStoreCatalog.items[1].isSold", "items[0] is owned from the start too"},
+       "",
+       "/SimpleStoreCatalog/items/1/isSold: items[0] is owned from the start too; a catalogue "
+       "may give a new player one item"},
       {R"({"Idkey": "a", "isSold": false, "IconImage": "icons/s1.png", "template": "skins/none.json"})",
-       "", "SimpleStoreCatalog.items[0].template", "no asset \"skins/none.json\""},
+       "",
+       R"(/SimpleStoreCatalog/items/0/template: no asset "skins/none.json" under the assets folder)"},
       {"",
        R"({"Idkey": "a", "isSold": false, "price": 2, "IconImage": "icons/none.png", "template": "skins/s1.json"})",
-       "PremiumStoreCatalog.items[0].IconImage", "no asset \"icons/none.png\""},
+       R"(/PremiumStoreCatalog/items/0/IconImage: no asset "icons/none.png" under the assets folder)"},
   };
   root("config/root.json", true);
   for (const Case& c : cases) {
@@ -140,9 +259,7 @@ TEST_F(ConfigTest, StoreCataloguesTheStoreCannotRunOnAreRefused) {
     write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": [)" +
                                    c.simpleItems + R"(]}, "PremiumStoreCatalog": {"items": [)" +
                                    c.premiumItems + "]}}");
-    const std::string error = instanceError();
-    EXPECT_NE(error.find("config/store.json: field '" + c.field + "'"), std::string::npos) << error;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(instanceError(), "config/store.json: " + c.message);
   }
   RootConfig::Unload();
   write("config/store.json", R"({"SimpleStoreCatalog": {"catalogPrice": 1, "items": []},
@@ -160,7 +277,8 @@ TEST_F(ConfigTest, ABrokenLevelBesideTheRootsIsLeftForItsOwnLoad) {
   RootConfig::Unload();
   write("config/zz_root.json", R"({"type": "RootConfig", "isDefault": tru)");
   std::string error = instanceError();
-  EXPECT_NE(error.find("config/zz_root.json: not valid JSON"), std::string::npos) << error;
+  EXPECT_EQ(error.rfind("config/zz_root.json: not valid JSON: parse error at line 1", 0), 0u)
+      << error;
 }
 
 TEST_F(ConfigTest, SoundEffectsAreClampedOrPickedAtRandom) {
@@ -169,8 +287,7 @@ TEST_F(ConfigTest, SoundEffectsAreClampedOrPickedAtRandom) {
   EXPECT_EQ(*audio.SoundFXList(5), "sounds/c.wav");
   EXPECT_EQ(*audio.SoundFXList(-7 + 7), "sounds/a.wav");
   std::set<std::string> seen;
-  enginetest::TestWorld world;  // the random source belongs to a runtime
-  engine::Random::InitState(1);
+  engine::Random::InitState(1);  // the fixture runtime's random source
   for (int i = 0; i < 100; ++i) seen.insert(*audio.SoundFXList(-1));
   EXPECT_EQ(seen.size(), 3u);
   EXPECT_EQ(AudioSettings::GetAudioClip({}, -1, 0), nullptr);

@@ -1,5 +1,5 @@
-// Every shipped level: a playfield the camera shows whole, a finish line across it, and pans
-// that can reach every height of it.
+// Every shipped level: a camera that shows the pan and the lanes beside it wherever it goes,
+// a finish line across the playfield, and pans that can reach every height of it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,29 +52,46 @@ TEST_P(ShippedLevel, DeclaresAPlayfieldItsPansStartIn) {
   }
 }
 
-TEST_P(ShippedLevel, TheMainCameraShowsTheWholePlayfieldBelowTheHud) {
+// The play camera follows the pan in play: wherever it stands in the playfield, the pan and
+// its balls, and the next rows in its lane and the lanes beside it, show below the HUD.
+TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) {
   frames(1);
-  auto* camera =
-      level.transform().find("CameraRig/Main")->gameObject().getComponent<engine::Camera>();
-  engine::Transform& rig = *level.transform().find("CameraRig");
-  const float rigX = rig.position().x;
-  // Each pan is seen from where the rig stands while that pan is in play: the pipe's camera
-  // travel moves the rig along x by as much as the second pan stands further on.
-  const float firstPanX = level.transform().find("Pan")->position().x;
-  for (engine::GameObject* pan : pans()) {
-    const float x = pan->transform().position().x;
-    rig.setPosition({rigX + x - firstPanX, rig.position().y, rig.position().z});
-    // The pan's floor at the bottom edge, the balls riding 2 over it at the top edge.
-    for (float px : {x - 3.2f, x + 3.2f})
-      for (float py : {field.bottom - 0.3f, field.top + 2.0f})
-        for (float pz : {-1.2f, 1.2f}) {
-          engine::Vector3 s = camera->worldToScreenPoint({px, py, pz}, kWidth, kHeight);
-          EXPECT_GT(s.z, 0) << pan->path();
-          EXPECT_GE(s.x, 0) << pan->path() << " at " << px << ", " << py;
-          EXPECT_LE(s.x, kWidth) << pan->path() << " at " << px << ", " << py;
-          EXPECT_GE(s.y, kBottom) << pan->path() << " at " << px << ", " << py;
-          EXPECT_LE(s.y, kHudTop) << pan->path() << " at " << px << ", " << py;
-        }
+  engine::Transform& camera = *level.transform().find("CameraRig/Main");
+  const auto* lens = camera.gameObject().getComponent<engine::Camera>();
+  auto onScreen = [&](engine::Vector3 point, const std::string& what) {
+    engine::Vector3 s = lens->worldToScreenPoint(point, kWidth, kHeight);
+    EXPECT_GT(s.z, 0) << what;
+    EXPECT_TRUE(s.x >= 0 && s.x <= kWidth && s.y >= kBottom && s.y <= kHudTop)
+        << what << " at " << point.x << ", " << point.y << ", " << point.z << " shows at " << s.x
+        << ", " << s.y;
+  };
+  std::vector<engine::GameObject*> all = pans();
+  for (engine::GameObject* pan : all) {
+    // Only this pan is in play, and no ball is on its way elsewhere.
+    for (engine::GameObject* other : all) other->setActive(other == pan);
+    for (Sphere* ball : level.getComponentsInChildren<Sphere>())
+      engine::destroy(ball->gameObject());
+    auto* body = pan->getComponent<engine::RigidBody>();
+    body->setKinematic(false);
+    pan->getComponent<PanMove>()->isStart = true;
+    InputSystem::IsMove = true;
+    for (float drag : {-9.0f, 9.0f}) {
+      // Driven to an edge and held there while the camera eases after it.
+      InputSystem::DeltaPosition = {0, drag};
+      gameSeconds((field.top - field.bottom) / 9 + 2);
+      engine::Vector3 at = pan->transform().position();
+      const float y = at.y;
+      const std::string where = pan->path() + " at height " + std::to_string(y);
+      for (float px : {at.x - 3.2f, at.x + 3.2f})
+        for (float py : {y - 0.3f, y + 2.0f})  // the floor, the balls riding 2 over it
+          for (float pz : {-1.2f, 1.2f}) onScreen({px, py, pz}, where + ": the pan");
+      for (float ahead : {20.0f, 40.0f, 60.0f})  // a lane is 4 high, centred 1 over the pan
+        for (float py : {y - 5.0f, y + 1.0f, y + 7.0f})
+          onScreen({at.x + ahead, py, 0}, where + ": the rows " + std::to_string(ahead) + " ahead");
+    }
+    InputSystem::IsMove = false;
+    pan->getComponent<PanMove>()->isStart = false;
+    body->setKinematic(true);
   }
 }
 

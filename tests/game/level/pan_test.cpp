@@ -282,3 +282,45 @@ TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// The play camera keeps the offset it starts at from the pan in play; in a pipe level it
+// follows the balls' centre down the chute, and the second pan once they ride in it.
+TEST_F(PanTest, ThePlayCameraFollowsThePanThenTheBallsDownThePipe) {
+  engine::GameObject& first = scene().createObject("Pan");
+  engine::GameObject& second = scene().createObject("SecondPan");
+  second.transform().setPosition({26, -8, 0});
+  engine::GameObject& camera = scene().createObject("Camera");
+  camera.transform().setPosition({-12, 5, -6});
+  auto& follow = camera.addComponent<FollowPan>();
+  follow.pan = &first;
+  follow.secondPan = &second;
+  follow.lag = 0.1f;
+  engine::GameObject& ball = spawn("prefabs/ball.json", {0, 0.5f, 0});
+  ball.getComponent<engine::RigidBody>()->setKinematic(true);
+  auto expectCamera = [&](Vector3 at, const char* when) {
+    Vector3 p = camera.transform().position();
+    EXPECT_NEAR(p.x, at.x, 0.05f) << when;
+    EXPECT_NEAR(p.y, at.y, 0.05f) << when;
+    EXPECT_NEAR(p.z, at.z, 0.05f) << when;
+  };
+  frames(2);
+  first.transform().setPosition({0, 4, 0});
+  ball.transform().setPosition({0, 4.5f, 0});
+  gameSeconds(2);
+  expectCamera({-12, 9, -6}, "over the first pan");
+  first.setActive(false);  // broken: the balls roll down the chute
+  ball.transform().setPosition({12, -4, 0});
+  gameSeconds(2);
+  expectCamera({0, 1, -6}, "with the balls on the chute");
+  ball.transform().setPosition({26, -7.5f, 0});
+  gameSeconds(2);
+  expectCamera({14, -3, -6}, "over the second pan");
+  second.transform().setPosition({26, -4, 0});
+  ball.transform().setPosition({26, -3.5f, 0});
+  gameSeconds(2);
+  expectCamera({14, 1, -6}, "after the second pan");
+}
+
+}  // namespace
