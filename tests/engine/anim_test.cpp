@@ -160,6 +160,78 @@ TEST_F(AnimTest, ParticleBurstFallsFadesAndDies) {
   EXPECT_FALSE(sparks.isAlive());
 }
 
+// Thin paper pieces that tumble, float on the air and shine in their palette's colours.
+void makeConfetti(ParticleSystem& s) {
+  s.unlit = true;
+  s.proportions = {1, 0.5f, 0.05f};
+  s.spin = 600;
+  s.drag = 2;
+  s.palette = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+}
+
+TEST_F(AnimTest, ConfettiLiveExactlyAsLongAsPlainPieces) {
+  // How many pieces live is in the state hash: the look must not change it.
+  auto liveCounts = [](bool confetti) {
+    engine::RuntimeOptions options;
+    options.settings = engine::ProjectSettings{};
+    engine::Runtime run(options);
+    engine::addPresentationModules(run);
+    auto& s = run.scene().createObject("Burst").addComponent<ParticleSystem>();
+    s.clear();
+    s.burstCount = 60;
+    s.rateOverTime = 40;
+    s.duration = 0.5f;
+    if (confetti) makeConfetti(s);
+    s.play();
+    std::vector<int> counts;
+    for (int i = 0; i < 100; ++i) {
+      run.frame(1.0f / 60);
+      counts.push_back(s.particleCount());
+    }
+    return counts;
+  };
+  const auto plain = liveCounts(false);
+  EXPECT_EQ(liveCounts(true), plain);
+  EXPECT_GT(plain.front(), plain.back()) << "some have died";
+}
+
+TEST_F(AnimTest, ConfettiAreThinUnlitPiecesThatTumbleAndFloat) {
+  auto& s = object("Confetti").addComponent<ParticleSystem>();
+  s.clear();
+  makeConfetti(s);
+  s.startLifetime = 10;
+  s.play();
+  frame(0.1f);
+  const auto& list = runtime().module<engine::RenderModule>()->buildDrawList(720, 1280);
+  ASSERT_EQ(list.batches.size(), 1u);
+  EXPECT_TRUE(list.batches[0].unlit);
+  EXPECT_TRUE(list.batches[0].transparent);
+  std::vector<engine::Matrix4> before;
+  for (const auto& piece : list.batches[0].instances) {
+    auto axis = [&](int c) {
+      return Vector3(piece.model.at(0, c), piece.model.at(1, c), piece.model.at(2, c)).magnitude();
+    };
+    EXPECT_NEAR(axis(1) / axis(0), 0.5f, 1e-3);
+    EXPECT_NEAR(axis(2) / axis(0), 0.05f, 1e-3);
+    EXPECT_TRUE(piece.color.b == 0 || piece.color.r == 0) << "from the palette";
+    before.push_back(piece.model);
+  }
+  frame(0.1f);
+  const auto& later = runtime().module<engine::RenderModule>()->buildDrawList(720, 1280);
+  int turned = 0;
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto& m = later.batches[0].instances[i].model;
+    // The piece's long axis, unit length, before and after a tenth of a second.
+    Vector3 a = Vector3(before[i].at(0, 0), before[i].at(1, 0), before[i].at(2, 0)).normalized();
+    Vector3 b = Vector3(m.at(0, 0), m.at(1, 0), m.at(2, 0)).normalized();
+    turned += Vector3::dot(a, b) < 0.999f;
+  }
+  EXPECT_EQ(turned, int(before.size())) << "every piece tumbles";
+  // The air holds them back: they fall no faster than gravity over the drag.
+  for (int i = 0; i < 120; ++i) frame(1.0f / 60);
+  for (const auto& p : s.particles()) EXPECT_GT(p.velocity.y, -9.81f / s.drag - 0.1f);
+}
+
 TEST_F(AnimTest, ParticlesRepeatExactlyAndLoopingSystemsKeepEmitting) {
   // The same run twice (a fresh runtime each time) throws the same sparks.
   auto positions = [] {

@@ -94,6 +94,17 @@ TEST(Damage, ChangedQuadDrawsItsRectangleAgain) {
   EXPECT_LT(d.area.width, 220);
 }
 
+TEST(Damage, ATurnedQuadDrawsAgainOverItsTurnedCorners) {
+  DrawList before = scene({0, 0, 0}), now = scene({0, 0, 0});
+  now.ui[0].rotation = 45;  // 200 x 80 about (200, 1040): its corners reach 107.7 from there
+  Damage d = engine::render::damageBetween(now, before, kWidth, kHeight);
+  ASSERT_FALSE(d.whole);
+  EXPECT_LE(d.area.x, 200 - 107.7f);
+  EXPECT_LE(d.area.y, 1040 - 107.7f);
+  EXPECT_GE(d.area.x + d.area.width, 200 + 107.7f);
+  EXPECT_GE(bottom(d.area), 1040 + 107.7f);
+}
+
 TEST(Damage, OtherChangesDrawTheWholeScreen) {
   struct Case {
     const char* what;
@@ -112,6 +123,12 @@ TEST(Damage, OtherChangesDrawTheWholeScreen) {
        }},
       {"ui item added", [](DrawList& l) { l.ui.push_back(l.ui[0]); }},
       {"world label added", [](DrawList& l) { l.texts.push_back({}); }},
+      {"near fade moved", [](DrawList& l) { l.camera.nearFadeEnd = 5; }},
+      {"ball fades near",
+       [](DrawList& l) {
+         l.batch(MeshShape::Sphere, false, false, true, true)
+             .instances.swap(l.batches[1].instances);
+       }},
       {"ball moved behind the camera",
        [](DrawList& l) {
          l.batch(MeshShape::Sphere).instances[0].model = Matrix4::translation({0, 0, -12});

@@ -202,4 +202,35 @@ TEST_F(FeedbackTest, CanvasParticlesAreDrawnByTheUiAroundTheirObjectInRealTime) 
   EXPECT_EQ(particles.particleCount(), 0) << "their lifetime runs in real time";
 }
 
+TEST_F(FeedbackTest, CanvasConfettiTurnAndFlipAsTheyTumble) {
+  GameObject& burst = uiObject("Confetti", {360, 640}, {10, 10});
+  auto& particles = burst.addComponent<engine::ParticleSystem>();
+  particles.simulationSpace = engine::SimulationSpace::Canvas;
+  particles.proportions = {1, 0.5f, 1};
+  particles.spin = 500;
+  particles.startLifetime = 5;
+  particles.clear();
+  particles.play();
+  frame();
+  // Seen from the front, a tumbling piece's rectangle turns, and its width and height change
+  // as it flips; never more than the piece itself, never less than a line.
+  std::vector<engine::render::UiItem> first;
+  for (const auto& item : draw().ui) first.push_back(item);
+  ASSERT_EQ(first.size(), size_t(particles.burstCount));
+  for (int i = 0; i < 6; ++i) frame();
+  const auto& later = draw().ui;
+  ASSERT_EQ(later.size(), first.size());
+  const float side = particles.startSize * 100;  // canvas units; one pixel each here
+  int turned = 0, flipped = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    turned += std::fabs(later[i].rotation - first[i].rotation) > 1;
+    flipped += std::fabs(later[i].rect.width - first[i].rect.width) > 0.5f;
+    EXPECT_GE(later[i].rect.width, 1);
+    EXPECT_GE(later[i].rect.height, 1);
+    EXPECT_LE(later[i].rect.width * later[i].rect.height, side * side * 0.5f * 1.01f + 1);
+  }
+  EXPECT_GT(turned, int(first.size()) * 3 / 4);
+  EXPECT_GT(flipped, int(first.size()) * 3 / 4);
+}
+
 }  // namespace

@@ -115,6 +115,51 @@ TEST_F(RenderTest, TextLabelsAreDrawnWhereTheirObjectIs) {
   EXPECT_EQ(list.texts[0].model.multiplyPoint({0, 0, 0}), Vector3(3, 1, 0));
 }
 
+TEST_F(RenderTest, WhatFadesNearTheCameraIsMarkedAndItsLabelsFadeWithIt) {
+  Camera& main = camera("Main", 0);  // at the origin, looking along +z
+  main.nearFadeStart = 4;
+  main.nearFadeEnd = 8;
+  writeAsset("materials/piece.json", R"({"color": "#FF0000", "fadeNear": true})");
+  engine::AssetRef<engine::Material> piece{
+      "materials/piece.json", runtime().resources().load<engine::Material>("materials/piece.json")};
+  object("Gate").addComponent<MeshRenderer>().setMaterial(piece);
+  object("Pan").addComponent<MeshRenderer>();
+  struct Case {
+    float distance;
+    bool fades;
+    float alpha;  // -1: not drawn
+  } cases[] = {{2, true, -1}, {4, true, -1}, {6, true, 0.5f},
+               {8, true, 1},  {12, true, 1}, {2, false, 1}};
+  for (const Case& c : cases) {
+    auto& label = object("Label").addComponent<engine::TextLabel>();
+    label.transform().setPosition({0, 0, c.distance});
+    label.setText(std::to_string(&c - cases));
+    label.color = Color(1, 1, 1, 0.8f);
+    label.fadeNear = c.fades;
+  }
+  const auto& list = draw();
+  EXPECT_EQ(list.camera.nearFadeStart, 4);
+  EXPECT_EQ(list.camera.nearFadeEnd, 8);
+  ASSERT_EQ(list.batches.size(), 2u);
+  EXPECT_TRUE(list.batches[0].fadesNear);
+  EXPECT_FALSE(list.batches[1].fadesNear);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << (c.fades ? " fading" : " steady"));
+    const engine::render::WorldText* drawn = nullptr;
+    for (const auto& text : list.texts)
+      if (text.text == std::to_string(&c - cases)) drawn = &text;
+    if (c.alpha < 0) {
+      EXPECT_EQ(drawn, nullptr);
+      continue;
+    }
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_NEAR(drawn->color.a, 0.8f * c.alpha, 1e-4);
+    EXPECT_NEAR(drawn->outlineColor.a, c.alpha, 1e-4);
+  }
+  main.nearFadeEnd = 0;  // off
+  EXPECT_EQ(draw().texts.size(), std::size(cases));
+}
+
 TEST_F(RenderTest, BadMaterialsNameTheFileAndField) {
   struct Case {
     const char* json;

@@ -146,6 +146,48 @@ TEST(Renderer, TransparentInstancesBlendOverOpaqueOnes) {
   EXPECT_NEAR(c.b, 128 + 0.5 * 255 * 0.3 + 60, 70);  // half white over the lit blue
 }
 
+TEST(Renderer, PiecesThatFadeNearAreHiddenCloseToTheCameraAndShownFurtherOn) {
+  REQUIRE_WINDOW();
+  DrawList list = sceneWithCamera(aspect());
+  list.camera.nearFadeStart = 5;
+  list.camera.nearFadeEnd = 7;
+  auto box = [](Vector3 at, float size) {
+    return engine::render::InstanceData{
+        Matrix4::trs(at, Quaternion::identity(), Vector3(size, size, 0.01f)), Color(1, 0, 0)};
+  };
+  // Unlit red: 4 from the camera on the left, 6 at the bottom, 10 at the top; the right one,
+  // as near as the left, does not fade.
+  auto& fading = list.batch(MeshShape::Box, true, false, true, true).instances;
+  fading.push_back(box({-0.7f, 0, -6}, 0.5f));
+  fading.push_back(box({0, -1.2f, -4}, 1));
+  fading.push_back(box({0, 2.5f, 0}, 1.5f));
+  list.batch(MeshShape::Box, true).instances.push_back(box({0.7f, 0, -6}, 0.5f));
+  // And a blended one half faded in the middle.
+  list.batch(MeshShape::Box, true, true, true, true)
+      .instances.push_back(
+          {Matrix4::trs({0, 0, -4}, Quaternion::identity(), Vector3(0.5f, 0.5f, 0.01f)),
+           Color(0, 1, 0, 1)});
+  Frame f = draw(list);
+  auto red = [&](float x, float y) {
+    Rgba c = f.at(x, y);
+    return c.r > 200 && c.g < 40;
+  };
+  EXPECT_FALSE(red(0.16f, 0.5f)) << "hidden at 4";
+  EXPECT_TRUE(red(0.84f, 0.5f)) << "what does not fade shows at 4";
+  EXPECT_TRUE(red(0.5f, 0.16f)) << "shown in full at 10";
+  int shown = 0, probes = 0;
+  for (float x = 0.4f; x < 0.6f; x += 0.005f)
+    for (float y = 0.72f; y < 0.83f; y += 0.005f) {
+      shown += red(x, y);
+      ++probes;
+    }
+  EXPECT_GT(shown, probes / 4) << "about half dissolved at 6";
+  EXPECT_LT(shown, probes * 3 / 4);
+  Rgba middle = f.at(0.5f, 0.5f);
+  EXPECT_GT(middle.g, 70) << "blended half way at 6";
+  EXPECT_LT(middle.g, 190);
+}
+
 TEST(Renderer, UiQuadsImagesAndTextDrawInWindowCoordinates) {
   REQUIRE_WINDOW();
   DrawList list;  // no camera: UI only, black background

@@ -17,12 +17,16 @@ void registerParticleTypes(::engine::ComponentRegistry& registry) {
                    ENGINE_FIELD(endSize), ENGINE_FIELD(startColor), ENGINE_FIELD(endColor),
                    ENGINE_FIELD(gravityModifier), ENGINE_FIELD(spreadAngle),
                    ENGINE_FIELD(shapeRadius), ENGINE_FIELD(maxParticles), ENGINE_FIELD(mesh),
-                   ENGINE_FIELD(simulationSpace), ENGINE_FIELD(sprite), ENGINE_FIELD(palette));
+                   ENGINE_FIELD(simulationSpace), ENGINE_FIELD(sprite), ENGINE_FIELD(palette),
+                   ENGINE_FIELD(unlit), ENGINE_FIELD(proportions), ENGINE_FIELD(spin),
+                   ENGINE_FIELD(drag));
 }
 
 void ParticleSystem::onCreated() {
   // Seeded by the object's creation order: the same run makes the same sparks.
-  random_.seed(std::uint32_t(gameObject().creationIndex() * 2654435761u + 1));
+  const auto seed = std::uint32_t(gameObject().creationIndex() * 2654435761u + 1);
+  random_.seed(seed);
+  lookRandom_.seed(seed ^ 0x5bd1e995u);
   if (playOnAwake) play();
 }
 
@@ -65,10 +69,28 @@ void ParticleSystem::emit(int count) {
     Vector3 start = origin + dir * (shapeRadius * units * unit(random_));
     float speed = startSpeed * units * (0.5f + unit(random_));
     float lifetime = startLifetime * (0.75f + 0.5f * unit(random_));
-    int colorIndex = palette.empty() ? -1 : int(unit(random_) * float(palette.size()));
-    colorIndex = std::min(colorIndex, int(palette.size()) - 1);
-    particles_.push_back({start, dir * speed, 0, lifetime, colorIndex});
+    Particle p;
+    p.position = start;
+    p.velocity = dir * speed;
+    p.age = 0;
+    p.lifetime = lifetime;
+    if (!palette.empty())
+      p.colorIndex =
+          std::min(int(unit(lookRandom_) * float(palette.size())), int(palette.size()) - 1);
+    if (spin > 0) {
+      p.startTurn = Quaternion::angleAxis(360 * unit(lookRandom_), randomAxis());
+      p.spinAxis = randomAxis();
+      p.spinRate = spin * (0.5f + 0.5f * unit(lookRandom_)) * (unit(lookRandom_) < 0.5f ? -1 : 1);
+    }
+    particles_.push_back(p);
   }
+}
+
+Vector3 ParticleSystem::randomAxis() {
+  std::uniform_real_distribution<float> unit(0, 1);
+  const float z = 2 * unit(lookRandom_) - 1, phi = 2 * kPi * unit(lookRandom_);
+  const float r = std::sqrt(std::max(0.0f, 1 - z * z));
+  return {r * std::cos(phi), r * std::sin(phi), z};
 }
 
 void ParticleSystem::advance(float dt) {
@@ -92,8 +114,10 @@ void ParticleSystem::advance(float dt) {
   }
   const float units = simulationSpace == SimulationSpace::Canvas ? kCanvasUnitsPerWorldUnit : 1;
   Vector3 gravity{0, -9.81f * gravityModifier * units, 0};
+  const float keep = drag > 0 ? std::exp(-drag * dt) : 1;
   for (Particle& p : particles_) {
     p.velocity += gravity * dt;
+    p.velocity *= keep;
     p.position += p.velocity * dt;
     p.age += dt;
   }
@@ -111,12 +135,11 @@ Color ParticleSystem::colorAt(const Particle& p) const {
 
 void ParticleSystem::appendTo(render::DrawList& list) const {
   if (particles_.empty() || simulationSpace != SimulationSpace::World) return;
-  auto& instances = list.batch(mesh, false, true).instances;
+  auto& instances = list.batch(mesh, unlit, true).instances;
   for (const Particle& p : particles_) {
     float f = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
     float size = startSize + (endSize - startSize) * f;
-    instances.push_back(
-        {Matrix4::trs(p.position, Quaternion::identity(), Vector3(size, size, size)), colorAt(p)});
+    instances.push_back({Matrix4::trs(p.position, p.turn(), proportions * size), colorAt(p)});
   }
 }
 
@@ -131,10 +154,21 @@ void ParticleSystem::appendCanvasItems(std::vector<render::UiItem>& out, float c
     item.color = colorAt(p);
     item.color.a *= alpha;
     if (item.color.a <= 0 || size <= 0) continue;
-    // Canvas y is up, the screen's down.
+    // A tumbling piece as the screen sees it: its turned width edge, and the height that
+    // keeps the area of the slanted shape; canvas y is up, the screen's down.
+    float width = size * proportions.x, height = size * proportions.y;
+    if (p.spinRate != 0) {
+      const Quaternion turn = p.turn();
+      const Vector3 across = turn * Vector3(width, 0, 0), up = turn * Vector3(0, height, 0);
+      width = std::hypot(across.x, across.y);
+      height = width > 1e-3f ? std::fabs(across.x * up.y - across.y * up.x) / width : 0;
+      item.rotation = -std::atan2(across.y, across.x) / kDeg2Rad;
+      width = std::max(width, 1.0f);  // edge on: a thin line
+      height = std::max(height, 1.0f);
+    }
     const float x = centreX + p.position.x * pixelsPerUnit;
     const float y = centreY - p.position.y * pixelsPerUnit;
-    item.rect = {x - size / 2, y - size / 2, size, size};
+    item.rect = {x - width / 2, y - height / 2, width, height};
     if (!sprite.empty()) {
       item.kind = render::UiItem::Kind::Image;
       item.image = sprite;

@@ -1,6 +1,8 @@
 #pragma once
 // Particle effects for deaths, the finish and a breaking pan: bursts of small coloured
 // meshes thrown out from the object, falling under gravity and fading over their lifetime.
+// Confetti are thin pieces (`proportions`) that tumble (`spin`), float on the air (`drag`)
+// and shine in flat colours (`unlit`).
 // Simulated in world space, in scaled game time, with their own seeded random source so an
 // effect never disturbs the game's random sequence. On a UI object a system can live in
 // canvas space instead (confetti and star bursts over the screens): particles are squares or
@@ -48,6 +50,10 @@ class ParticleSystem : public Component, public CanvasDrawable {
   SimulationSpace simulationSpace = SimulationSpace::World;
   std::string sprite;          // canvas space: an icon under assets/icons; empty: squares
   std::vector<Color> palette;  // each particle takes one of these (fading to endColor's alpha)
+  bool unlit = false;          // world space: flat bright colours, no light or shade
+  Vector3 proportions = Vector3::one();  // a piece's size along its own axes, times the size
+  float spin = 0;  // degrees per second at most: each piece tumbles about an axis of its own
+  float drag = 0;  // air resistance per second: paper floats down instead of falling
 
   void play();
   void stop(bool clearParticles = false);  // ends emission; live particles fade out
@@ -64,8 +70,12 @@ class ParticleSystem : public Component, public CanvasDrawable {
 
   struct Particle {
     Vector3 position, velocity;  // canvas space: canvas units from the object, y up
-    float age, lifetime;
+    float age = 0, lifetime = 0;
     int colorIndex = -1;  // into the palette
+    Quaternion startTurn;
+    Vector3 spinAxis = Vector3::up();
+    float spinRate = 0;  // degrees per second
+    Quaternion turn() const { return Quaternion::angleAxis(spinRate * age, spinAxis) * startTurn; }
   };
   const std::vector<Particle>& particles() const { return particles_; }
 
@@ -76,7 +86,11 @@ class ParticleSystem : public Component, public CanvasDrawable {
  private:
   std::vector<Particle> particles_;
   std::mt19937 random_;
+  // Colours and turns come from a source of their own: how a piece looks never changes how
+  // many pieces live, which the state hash counts.
+  std::mt19937 lookRandom_;
   Color colorAt(const Particle& p) const;
+  Vector3 randomAxis();  // uniform on the unit sphere, from lookRandom_
   bool playing_ = false;
   float cycleTime_ = 0;
   float emitDebt_ = 0;  // fractional particles owed by rateOverTime

@@ -14,10 +14,10 @@ void registerRenderTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
                    ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor),
                    ENGINE_FIELD(skyColor), ENGINE_FIELD(fogStart), ENGINE_FIELD(fogEnd),
-                   ENGINE_FIELD(vignette));
+                   ENGINE_FIELD(vignette), ENGINE_FIELD(nearFadeStart), ENGINE_FIELD(nearFadeEnd));
   ENGINE_COMPONENT(registry, TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color),
                    ENGINE_FIELD(characterSize), ENGINE_FIELD(faceCamera), ENGINE_FIELD(outline),
-                   ENGINE_FIELD(outlineColor));
+                   ENGINE_FIELD(outlineColor), ENGINE_FIELD(fadeNear));
   ENGINE_COMPONENT(registry, DirectionalLight, ENGINE_FIELD(color), ENGINE_FIELD(intensity),
                    ENGINE_FIELD(ambient), ENGINE_FIELD(shadows), ENGINE_FIELD(shadowStrength),
                    ENGINE_FIELD(shadowDistance));

@@ -46,6 +46,10 @@ class Camera : public Component {
   float fogStart = 0;          // fog towards the horizon colour from here...
   float fogEnd = 0;            // ...to here (0: no fog)
   float vignette = 0;          // darkened screen corners, 0 to 1
+  // What fades near (materials and labels marked `fadeNear`) is hidden closer than the
+  // start and shown in full from the end (0: no fade): pieces the view sweeps past.
+  float nearFadeStart = 0;
+  float nearFadeEnd = 0;
 
   // The camera that renders this frame, or null.
   static Camera* main();
@@ -69,6 +73,7 @@ class TextLabel : public Component {
   bool faceCamera = true;  // turns to the camera so it never reads mirrored
   float outline = 0;       // outline width, fraction of the em
   Color outlineColor{0, 0, 0, 1};
+  bool fadeNear = false;  // fades out near the camera (Camera::nearFadeStart)
 
   void setText(std::string t) { text = std::move(t); }
 

@@ -5,12 +5,21 @@
 
 namespace engine::render {
 
-MeshBatch& DrawList::batch(MeshShape mesh, bool unlit, bool transparent, bool castsShadow) {
+float CameraView::nearFadeAt(float distance) const {
+  if (nearFadeEnd <= nearFadeStart) return 1;
+  // The shader's smoothstep, so labels fade as the meshes beside them.
+  const float t =
+      std::clamp((distance - nearFadeStart) / (nearFadeEnd - nearFadeStart), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+MeshBatch& DrawList::batch(MeshShape mesh, bool unlit, bool transparent, bool castsShadow,
+                           bool fadesNear) {
   for (MeshBatch& b : batches)
     if (b.mesh == mesh && b.unlit == unlit && b.transparent == transparent &&
-        b.castsShadow == castsShadow)
+        b.castsShadow == castsShadow && b.fadesNear == fadesNear)
       return b;
-  batches.push_back({mesh, unlit, transparent, castsShadow, {}});
+  batches.push_back({mesh, unlit, transparent, castsShadow, fadesNear, {}});
   return batches.back();
 }
 
@@ -54,13 +63,21 @@ std::vector<const MeshBatch*> drawnBatches(const DrawList& list) {
   return out;
 }
 
+// Same mesh, shading and instance count.
+bool sameMode(const MeshBatch& x, const MeshBatch& y) {
+  return x.mesh == y.mesh && x.unlit == y.unlit && x.transparent == y.transparent &&
+         x.castsShadow == y.castsShadow && x.fadesNear == y.fadesNear &&
+         x.instances.size() == y.instances.size();
+}
+
 bool sameView(const DrawList& a, const DrawList& b) {
   const CameraView &ca = a.camera, &cb = b.camera;
   const DirectionalLight &la = a.light, &lb = b.light;
   return near(ca.view, cb.view, kWorldTolerance) &&
          near(ca.projection, cb.projection, kWorldTolerance) && ca.background == cb.background &&
          ca.skyTop == cb.skyTop && ca.fogStart == cb.fogStart && ca.fogEnd == cb.fogEnd &&
-         ca.vignette == cb.vignette && la.direction == lb.direction && la.color == lb.color &&
+         ca.vignette == cb.vignette && ca.nearFadeStart == cb.nearFadeStart &&
+         ca.nearFadeEnd == cb.nearFadeEnd && la.direction == lb.direction && la.color == lb.color &&
          la.ambient == lb.ambient && la.shadows == lb.shadows &&
          la.shadowStrength == lb.shadowStrength && la.shadowDistance == lb.shadowDistance;
 }
@@ -70,9 +87,7 @@ bool sameBatches(const DrawList& a, const DrawList& b) {
   if (da.size() != db.size()) return false;
   for (std::size_t i = 0; i < da.size(); ++i) {
     const MeshBatch &x = *da[i], &y = *db[i];
-    if (x.mesh != y.mesh || x.unlit != y.unlit || x.transparent != y.transparent ||
-        x.castsShadow != y.castsShadow || x.instances.size() != y.instances.size())
-      return false;
+    if (!sameMode(x, y)) return false;
     for (std::size_t k = 0; k < x.instances.size(); ++k)
       if (x.instances[k].color != y.instances[k].color ||
           !near(x.instances[k].model, y.instances[k].model, kWorldTolerance))
@@ -92,7 +107,7 @@ bool sameItem(const UiItem& x, const UiItem& y) {
          x.fontSize == y.fontSize && x.align == y.align && x.verticalAlign == y.verticalAlign &&
          x.wrap == y.wrap && x.outline == y.outline && x.outlineColor == y.outlineColor &&
          x.cornerRadius == y.cornerRadius && x.shadowOffset == y.shadowOffset &&
-         near(x.rect, y.rect);
+         x.rotation == y.rotation && near(x.rect, y.rect);
 }
 
 }  // namespace
@@ -211,11 +226,16 @@ bool sameUiShape(const UiItem& x, const UiItem& y) {
   return x.kind == y.kind && x.kind != UiItem::Kind::Text && x.image == y.image;
 }
 
-// A quad or image draws inside its rectangle but for its soft edge and its shadow below.
+// A quad or image draws inside its rectangle but for its soft edge and its shadow below;
+// turned, within the circle through its corners.
 Rect drawnRect(const UiItem& item) {
   float pad = 2 + item.shadowOffset * 1.8f;
-  return {item.rect.x - pad, item.rect.y - pad, item.rect.width + 2 * pad,
-          item.rect.height + 2 * pad + item.shadowOffset};
+  Rect r = item.rect;
+  if (item.rotation != 0) {
+    const float side = std::hypot(r.width, r.height);
+    r = {r.x + (r.width - side) / 2, r.y + (r.height - side) / 2, side, side};
+  }
+  return {r.x - pad, r.y - pad, r.width + 2 * pad, r.height + 2 * pad + item.shadowOffset};
 }
 
 }  // namespace
@@ -246,9 +266,7 @@ Damage damageBetween(const DrawList& now, const DrawList& before, int width, int
     std::vector<WorldBox> receivers;  // everything lit, where shadows may fall
     for (std::size_t i = 0; i < drawnNow.size(); ++i) {
       const MeshBatch &x = *drawnNow[i], &y = *drawnBefore[i];
-      if (x.mesh != y.mesh || x.unlit != y.unlit || x.transparent != y.transparent ||
-          x.castsShadow != y.castsShadow || x.instances.size() != y.instances.size())
-        return whole;
+      if (!sameMode(x, y)) return whole;
       const bool casts = now.light.shadows && x.castsShadow && !x.transparent && !x.unlit;
       for (std::size_t k = 0; k < x.instances.size(); ++k) {
         const InstanceData &p = x.instances[k], &q = y.instances[k];

@@ -22,6 +22,11 @@ struct CameraView {
   // Fog blends towards the horizon colour between these distances; an end of 0 turns it off.
   float fogStart = 0, fogEnd = 0;
   float vignette = 0;  // 0 none, 1 strong darkening of the screen's corners
+  // Batches and texts that fade near are hidden closer than the start and shown in full from
+  // the end; an end of 0 turns it off.
+  float nearFadeStart = 0, nearFadeEnd = 0;
+  // How much of something this far from the camera shows when it fades near: 0 to 1.
+  float nearFadeAt(float distance) const;
 };
 
 struct DirectionalLight {
@@ -46,6 +51,7 @@ struct MeshBatch {
   bool unlit = false;
   bool transparent = false;
   bool castsShadow = true;
+  bool fadesNear = false;  // hidden as it comes near the camera (CameraView::nearFadeStart)
   std::vector<InstanceData> instances;
 };
 
@@ -88,6 +94,7 @@ struct UiItem {
   Color outlineColor{0, 0, 0, 1};
   float cornerRadius = 0;  // Quad and Image: rounded corners, window pixels
   float shadowOffset = 0;  // Quad: a soft drop shadow this far below, window pixels
+  float rotation = 0;      // plain Quad and Image: degrees clockwise about the rectangle's centre
 };
 
 struct DrawList {
@@ -100,7 +107,7 @@ struct DrawList {
 
   // The batch for this mesh and mode, made on first use. Cleared batches keep their storage.
   MeshBatch& batch(MeshShape mesh, bool unlit = false, bool transparent = false,
-                   bool castsShadow = true);
+                   bool castsShadow = true, bool fadesNear = false);
   void clear();
   std::size_t instanceCount() const;
 };

@@ -12,9 +12,10 @@ struct Material : JsonAsset<Material> {
   bool unlit = false;        // ignores the light: UI-like flat colour in the world
   bool transparent = false;  // blends by the colour's alpha, drawn after opaque meshes
   bool castShadows = true;   // false for surfaces that only receive them (the ground)
+  bool fadeNear = false;     // fades out near the camera (Camera::nearFadeStart)
 
   ENGINE_RECORD(Material, kOnlyDeclaredFields, ENGINE_FIELD(color), ENGINE_FIELD(unlit),
-                ENGINE_FIELD(transparent), ENGINE_FIELD(castShadows));
+                ENGINE_FIELD(transparent), ENGINE_FIELD(castShadows), ENGINE_FIELD(fadeNear));
 };
 
 }  // namespace engine

@@ -72,6 +72,8 @@ void RenderModule::addWorld(float aspect) {
   list_.camera.fogStart = camera->fogStart;
   list_.camera.fogEnd = camera->fogEnd;
   list_.camera.vignette = camera->vignette;
+  list_.camera.nearFadeStart = camera->nearFadeStart;
+  list_.camera.nearFadeEnd = camera->nearFadeEnd;
   const auto& lights = runtime().scene().activeList<DirectionalLight>().items();
   if (!lights.empty()) {
     const DirectionalLight& sun = *lights.front();
@@ -87,14 +89,14 @@ void RenderModule::addWorld(float aspect) {
   for (MeshRenderer* r : runtime().scene().activeList<MeshRenderer>().items()) {
     const Material* m = r->sharedMaterial();
     bool unlit = m && m->unlit, transparent = m && m->transparent;
-    bool casts = !m || m->castShadows;
+    bool casts = !m || m->castShadows, fades = m && m->fadeNear;
     Matrix4 model = r->transform().localToWorld();
     Color color = r->effectiveColor();
     if (const PoseEffect* pose = poseOf(r->transform())) {
       model = pose->correction * model;
       if (pose->flash) color = pose->flash->flashed(color);
     }
-    list_.batch(r->mesh, unlit, transparent, casts).instances.push_back({model, color});
+    list_.batch(r->mesh, unlit, transparent, casts, fades).instances.push_back({model, color});
   }
   for (TextLabel* label : runtime().scene().activeList<TextLabel>().items()) {
     if (label->text.empty()) continue;
@@ -104,8 +106,16 @@ void RenderModule::addWorld(float aspect) {
       model = pose->correction * model;
       if (pose->flash) color = pose->flash->flashed(color);
     }
+    Color outlineColor = label->outlineColor;
+    if (label->fadeNear) {
+      const Vector3 at{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
+      const float shown = list_.camera.nearFadeAt(Vector3::distance(at, list_.camera.position));
+      if (shown <= 0) continue;
+      color.a *= shown;
+      outlineColor.a *= shown;
+    }
     list_.texts.push_back({label->text, model, color, label->characterSize, label->faceCamera,
-                           label->outline, label->outlineColor});
+                           label->outline, outlineColor});
   }
 }
 

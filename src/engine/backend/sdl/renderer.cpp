@@ -53,6 +53,7 @@ uniform vec4 uShadow;      // strength, texel size, on (1) or off (0), unused
 uniform vec3 uCameraPos;
 uniform vec4 uFog;         // start, end, on, unused
 uniform vec3 uFogColor;
+uniform vec4 uNearFade;    // start, end, on, dissolve (opaque) or blend
 out vec4 fragColor;
 
 float sunVisible(float slope) {
@@ -70,6 +71,14 @@ float sunVisible(float slope) {
 }
 
 void main() {
+  float alpha = vColor.a;
+  if (uNearFade.z > 0.5) {
+    float shown = smoothstep(uNearFade.x, uNearFade.y, distance(vWorld, uCameraPos));
+    // Opaque pieces dissolve in a fine noise pattern (they need no sorting); blended ones fade.
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    if (shown <= noise * uNearFade.w) discard;
+    alpha *= mix(shown, 1.0, uNearFade.w);
+  }
   vec3 n = normalize(vNormal);
   float facing = dot(n, -uLightDir);
   float diffuse = max(facing, 0.0);
@@ -83,7 +92,7 @@ void main() {
     float f = smoothstep(uFog.x, uFog.y, distance(vWorld, uCameraPos));
     color = mix(color, uFogColor, f);
   }
-  fragColor = vec4(color, vColor.a);
+  fragColor = vec4(color, alpha);
 }
 )";
 
@@ -233,6 +242,7 @@ Renderer::Renderer(std::string iconDir)
   uCameraPos_ = g.glGetUniformLocation(meshProgram_, "uCameraPos");
   uFog_ = g.glGetUniformLocation(meshProgram_, "uFog");
   uFogColor_ = g.glGetUniformLocation(meshProgram_, "uFogColor");
+  uNearFade_ = g.glGetUniformLocation(meshProgram_, "uNearFade");
   depthProgram_ = link(kDepthVertex, kDepthFragment, "shadow depth");
   uDepthLightViewProj_ = g.glGetUniformLocation(depthProgram_, "uLightViewProj");
   spriteProgram_ = link(kSpriteVertex, kSpriteFragment, "sprite");
@@ -621,6 +631,11 @@ void Renderer::drawBatches(const render::DrawList& list, bool transparent) {
       programSet = true;
     }
     g.glUniform1f(uUnlit_, batch.unlit ? 1.0f : 0.0f);
+    const render::CameraView& cam = list.camera;
+    const bool fades = batch.fadesNear && cam.nearFadeEnd > cam.nearFadeStart;
+    const float nearFade[4] = {cam.nearFadeStart, cam.nearFadeEnd, fades ? 1.0f : 0.0f,
+                               transparent ? 0.0f : 1.0f};
+    g.glUniform4fv(uNearFade_, 1, nearFade);
     bindBatch(list, batch);
     ++stats_.meshDrawCalls;
     stats_.instances += batch.instances.size();
@@ -660,6 +675,19 @@ void Renderer::addGradient(float x0, float y0, float x1, float y1, const Color& 
   SpriteVertex a{x0, y0, 0, 0, 0, top, {}}, b{x1, y0, 0, 1, 0, top, {}};
   SpriteVertex c{x1, y1, 0, 1, 1, bottom, {}}, d{x0, y1, 0, 0, 1, bottom, {}};
   sprites_.insert(sprites_.end(), {a, b, c, a, c, d});
+}
+
+void Renderer::addTurnedRect(const render::Rect& r, float degrees, const Color& color) {
+  // Screen y is down, so a positive angle turns clockwise.
+  const float c = std::cos(degrees * kDeg2Rad), s = std::sin(degrees * kDeg2Rad);
+  const float cx = r.x + r.width / 2, cy = r.y + r.height / 2, hw = r.width / 2, hh = r.height / 2;
+  auto corner = [&](float sx, float sy, float u, float v) {
+    const float x = sx * hw, y = sy * hh;
+    return SpriteVertex{cx + x * c - y * s, cy + x * s + y * c, 0, u, v, color, {}};
+  };
+  SpriteVertex a = corner(-1, -1, 0, 0), b = corner(1, -1, 1, 0);
+  SpriteVertex d = corner(1, 1, 1, 1), e = corner(-1, 1, 0, 1);
+  sprites_.insert(sprites_.end(), {a, b, d, a, d, e});
 }
 
 void Renderer::addRoundedRect(const render::Rect& r, float radius, float softness,
@@ -771,6 +799,8 @@ void Renderer::drawUi(const render::DrawList& list, int width, int height) {
                        Color{0.02f, 0.03f, 0.10f, 0.35f * item.color.a});
       }
       addRoundedRect(r, item.cornerRadius, 0.75f, item.color);
+    } else if (item.rotation != 0) {
+      addTurnedRect(r, item.rotation, item.color);
     } else {
       addRect(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, item.color);
     }

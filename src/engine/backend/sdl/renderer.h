@@ -78,6 +78,7 @@ class Renderer {
                const Color& outlineColor);
   void addGradient(float x0, float y0, float x1, float y1, const Color& top, const Color& bottom);
   void addRoundedRect(const render::Rect& r, float radius, float softness, const Color& color);
+  void addTurnedRect(const render::Rect& r, float degrees, const Color& color);
   void drawBatches(const render::DrawList& list, bool transparent);
   void drawWorldTexts(const render::DrawList& list);
   void drawUi(const render::DrawList& list, int width, int height);
@@ -91,7 +92,7 @@ class Renderer {
   GLuint meshProgram_ = 0, spriteProgram_ = 0;
   GLint uViewProj_ = -1, uLightDir_ = -1, uLightColor_ = -1, uAmbient_ = -1, uUnlit_ = -1;
   GLint uLightViewProj_ = -1, uShadowMap_ = -1, uShadow_ = -1, uCameraPos_ = -1, uFog_ = -1,
-        uFogColor_ = -1;
+        uFogColor_ = -1, uNearFade_ = -1;
   GLuint depthProgram_ = 0;
   GLint uDepthLightViewProj_ = -1;
   GLuint shadowTexture_ = 0, shadowFramebuffer_ = 0;
