@@ -19,14 +19,14 @@ def P(prefab, name, pos, **kw):
 # pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
 # point shows (fractions of the width from the left and of the height from the bottom).
 PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42),
-                 near=7)
+                 near=7, near_fade=(9.5, 11.5))
 FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
 # The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
 # where the push-in ends (the clip's direction matches the view's pitch and yaw).
 with open(os.path.join(ASSETS, "prefabs/animations/final_dolly.json")) as clip:
     DOLLY_END = json.load(clip)["tracks"][0]["keys"][-1]["value"]
 
-def view(look, pitch, yaw, fov, distance, screen, near=0.3, aspect=720 / 1280):
+def view(look, pitch, yaw, fov, distance, screen, near=0.3, near_fade=None, aspect=720 / 1280):
     """The camera position (rig space) and rotation of a view."""
     p, w = math.radians(pitch), math.radians(yaw)
     forward = (math.sin(w) * math.cos(p), -math.sin(p), math.cos(w) * math.cos(p))
@@ -44,8 +44,13 @@ def camera_overrides(finish_y, pipe):
     final_camera = view(**final)
     final_camera["position"] = [round(p - d, 2) for p, d in zip(final_camera["position"], DOLLY_END)]
     # Pieces the world has carried past the pan sweep by close to the play camera: its near
-    # plane (7 units, the pan's nearest corner is 11 away) leaves them out.
-    lens = lambda v: {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
+    # plane (7 units, the pan's nearest corner is 11 away) leaves them out, and before that
+    # they fade out between 11.5 and 9.5 units (pieces beside the pan are 13.5 or more away).
+    def lens(v):
+        out = {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
+        if "near_fade" in v:
+            out["nearFadeStart"], out["nearFadeEnd"] = v["near_fade"]
+        return out
     return {"Main/GameObject": play, "Main/Camera": lens(PLAY_VIEW), "Input/GameObject": play,
             "Input/Camera": lens(PLAY_VIEW),
             "Main/FollowPan": {"pan": "Pan", "secondPan": "SecondPan" if pipe else None},
@@ -163,9 +168,11 @@ class Level:
             ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
             length = math.hypot(x1 - x0, y1 - y0)
             cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
+            # The chute looks like a zone but does not fade near the camera: the view follows
+            # the balls down it.
             box = lambda name, pos, scale, look=True: {"name": name, "layer": 10, "position": pos, "scale": scale,
                 "components": [{"type": "BoxCollider"}] + ([{"type": "MeshRenderer", "mesh": "Box",
-                "material": "prefabs/materials/zone.json"}] if look else [])}
+                "material": "prefabs/materials/chute.json"}] if look else [])}
             L_ = round(length, 2)
             kids.append({"name": "Chute", "layer": 10, "position": [round(cx, 2), round(cy, 2), 0],
                          "rotation": [0, 0, round(-ang, 2)], "children": [
