@@ -197,9 +197,9 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     bool captured = false;
-    if (imgui_) {
+    if (imgui_) trackGuiPointer(event);
+    if (guiShown_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
-      trackGuiPointer(event);
       if (event.type == SDL_KEYDOWN && (!event.key.repeat || event.key.keysym.sym == SDLK_UP ||
                                         event.key.keysym.sym == SDLK_DOWN))
         guiKeys_.push_back(event.key.keysym.sym);
@@ -263,10 +263,14 @@ void Window::trackGuiPointer(const SDL_Event& e) {
   }
 }
 
-void Window::draw(const render::DrawList& list, const render::Damage& damage) {
+void Window::draw(const render::DrawList& list, const render::Damage& damage, bool gui) {
   makeCurrent();
   renderer_->render(list, drawableWidth(), drawableHeight(), damage);
-  if (!imgui_) return;
+  if (!imgui_ || !gui) {
+    guiShown_ = false;
+    guiKeys_.clear();  // not for a later GUI frame
+    return;
+  }
   waitForGuiFonts();
   {
     unsigned char* px;
@@ -286,13 +290,9 @@ void Window::draw(const render::DrawList& list, const render::Damage& damage) {
   ImGui::NewFrame();
   if (guiHook_) guiHook_();
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-}
-
-bool Window::guiVisible() const {
-  if (!imgui_) return false;
   const ImDrawData* data = ImGui::GetDrawData();
-  return data && data->Valid && data->CmdListsCount > 0;
+  guiShown_ = data && data->Valid && data->CmdListsCount > 0;
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void Window::present() {
