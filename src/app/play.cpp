@@ -38,6 +38,7 @@
 
 #ifdef PANROLL_HAS_SDL
 #include "engine/backend/sdl/backend.h"
+#include "engine/backend/sdl/gl_warmup.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -338,16 +339,16 @@ namespace {
 class WindowGame {
  public:
   explicit WindowGame(const PlayOptions& options)
-      : options_(options),
-        env_(options),
-        runtime_(runtimeOptions(options, env_)),
-        backend_(std::make_unique<engine::sdl::WindowBackend>(backendOptions(options))) {
-    engine::startup::mark("window backend ready");
+      : options_(options), env_(options), runtime_(runtimeOptions(options, env_)) {
+    engine::startup::mark("runtime made");
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
+    // Before the window: the GL driver loads on its worker meanwhile.
     game::installGameModules(runtime_);
-    backend_->attach(runtime_);
     engine::startup::mark("modules installed");
+    backend_ = std::make_unique<engine::sdl::WindowBackend>(backendOptions(options));
+    engine::startup::mark("window backend ready");
+    backend_->attach(runtime_);
     runtime_.loadScene(0);
     engine::startup::mark("scene loaded");
 #ifdef __EMSCRIPTEN__
@@ -414,7 +415,6 @@ class WindowGame {
     return ro;
   }
   static engine::sdl::BackendOptions backendOptions(const PlayOptions& options) {
-    engine::startup::mark("runtime made");  // called between the runtime and the backend
     engine::sdl::BackendOptions bo;
     if (options.frames) {  // fixed frames: as fast as possible, every frame drawn
       bo.window.vsync = false;
@@ -462,6 +462,7 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
+  engine::sdl::gl_warmup::start();  // beside the game's own start-up
   {
     WindowGame game(options);
     while (game.step()) {

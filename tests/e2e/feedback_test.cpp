@@ -1,6 +1,11 @@
 // The game's feedback in a real game: the ball counter pops on a change, the victory's
 // count-up ends on exactly the money the level pays (and the menu's money pops when paid),
-// and its pooled effects come back to the pool, so celebrations never grow the scene.
+// and its pooled effects come back to the pool, so celebrations never grow the scene. The
+// x3 reward opens the menu at once, where the purse counts up to the tripled pay, and the
+// autopilot, like a player, taps on only once a celebration has played.
+#include <functional>
+#include <string>
+
 #include "e2e_fixture.h"
 #include "engine/anim/tweener.h"
 #include "engine/scene.h"
@@ -24,6 +29,21 @@ T& only() {
   return *found;
 }
 
+template <class T>
+T& at(const char* path) {
+  engine::GameObject* object = engine::Scene::current().find(path);
+  T* found = object ? object->getComponent<T>() : nullptr;
+  if (!found) throw std::logic_error(std::string("nothing of that kind at ") + path);
+  return *found;
+}
+
+game::UiRewardCountUp& victoryCountUp() {
+  return at<game::UiRewardCountUp>("Canvas/VictoryScreen/Result/Reward");
+}
+game::UiRewardCountUp& purseCountUp() {
+  return at<game::UiRewardCountUp>("Canvas/MainMenu/Money");
+}
+
 TEST(Feedback, TheBallCounterPopsWhenItsCountChangesAndComesBackToRest) {
   Game g(withAutopilot());
   g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; }, 600,
@@ -43,7 +63,7 @@ TEST(Feedback, TheCountUpEndsOnThePaidMoneyAndItsEffectsGoBackToThePool) {
   Game g(withAutopilot());
   g.until([&] { return g.showing<game::UiVictoryScreen>(); }, kLevelFrames, "the victory");
   g.session->stopAutopilot();
-  auto& countUp = only<game::UiRewardCountUp>();
+  auto& countUp = victoryCountUp();
   const int reward = g.level().moneyReward().value;
   ASSERT_GT(reward, 0);
   EXPECT_EQ(countUp.targetValue(), reward);
@@ -80,6 +100,70 @@ TEST(Feedback, TheCountUpEndsOnThePaidMoneyAndItsEffectsGoBackToThePool) {
   EXPECT_TRUE(menuMoney->getComponent<game::UiPlayerMoneyView>()->valuePop->isPlaying())
       << "the menu's money pops as it changes";
   for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
+}
+
+TEST(Feedback, TheX3RewardPaysExactlyThreeTimesAndThePurseCountsUpToIt) {
+  game::SessionOptions options = withAutopilot();
+  options.adsRewards = true;  // the autopilot takes the x3 reward on the second victory
+  Game g(options);
+  g.until([&] { return g.results.size() == 2; }, 2 * kLevelFrames, "the second victory");
+  ASSERT_EQ(g.results[1].outcome, game::LevelOutcome::Victory);
+  const int reward = g.level().moneyReward().value;
+  const int before = g.player().playerMoney().value;
+  auto& purse = purseCountUp();
+  g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 600, "the main menu");
+  const int after = g.player().playerMoney().value;
+  EXPECT_EQ(after, before + 3 * reward) << "paid exactly three times the level's reward";
+  EXPECT_EQ(g.level().moneyReward().value, 3 * reward);
+
+  // The menu opened in the frame of the reward; its purse counts up to the new sum.
+  auto& money = at<engine::ui::Text>("Canvas/MainMenu/Money/Value");
+  EXPECT_TRUE(purse.counting());
+  EXPECT_EQ(purse.targetValue(), after);
+  EXPECT_EQ(at<engine::ui::Text>("Canvas/MainMenu/Gain/Value").text,
+            "+" + std::to_string(3 * reward));
+  EXPECT_EQ(at<engine::ui::CanvasGroup>("Canvas/MainMenu/Gain").alpha, 1);
+  g.frames(20);
+  const int midway = std::stoi(money.text);
+  EXPECT_GT(midway, before);
+  EXPECT_LT(midway, after) << "it counts, not jumps";
+  g.until([&] { return !purse.celebrating(); }, 120, "the end of the count");
+  EXPECT_TRUE(g.showing<game::UiMainMenuScreen>()) << "the autopilot waited for it";
+  EXPECT_EQ(money.text, std::to_string(after));
+  for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
+}
+
+TEST(Feedback, TheAutopilotTapsOnOnlyOnceTheCelebrationHasPlayed) {
+  Game g(withAutopilot());
+  // Frames a screen stays open once its count-up and coins have played.
+  auto calmFramesBeforeLeaving = [&](const std::function<bool()>& open,
+                                     const game::UiRewardCountUp& countUp) {
+    int calm = 0;
+    for (int i = 0; open() && i < 600; ++i) {
+      calm = countUp.celebrating() ? 0 : calm + 1;
+      g.frames(1);
+    }
+    EXPECT_FALSE(open()) << "the autopilot tapped on";
+    return calm;
+  };
+  g.until([&] { return g.showing<game::UiVictoryScreen>(); }, kLevelFrames, "the victory");
+  const int64_t opened = g.session->frames();
+  auto& victory = victoryCountUp();
+  EXPECT_TRUE(victory.celebrating());
+  const int afterVictory =
+      calmFramesBeforeLeaving([&] { return g.showing<game::UiVictoryScreen>(); }, victory);
+  EXPECT_GE(afterVictory, 20);
+  EXPECT_LT(afterVictory, 40);
+  EXPECT_GE(double(g.session->frames() - opened) / 60, victory.seconds)
+      << "the whole count-up was seen";
+  ASSERT_TRUE(g.showing<game::UiMainMenuScreen>());
+  auto& purse = purseCountUp();
+  EXPECT_TRUE(purse.celebrating()) << "the level's pay comes into the purse";
+  const int afterPay =
+      calmFramesBeforeLeaving([&] { return g.showing<game::UiMainMenuScreen>(); }, purse);
+  EXPECT_GE(afterPay, 20);
+  EXPECT_LT(afterPay, 40);
+  EXPECT_TRUE(g.showing<game::UiGameScreen>());
 }
 
 TEST(Feedback, TheShownValueIsEasedAndEndsExactlyOnTheTarget) {

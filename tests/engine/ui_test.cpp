@@ -220,6 +220,38 @@ TEST_F(UiTest, DrawListCarriesOpacityTextAndIconsBackToFront) {
   EXPECT_EQ(list.ui[2].verticalAlign, engine::render::VerticalAlign::Top);
 }
 
+TEST(UiText, ASingleLineLabelDrawsEachBreakAsOneSpaceAndNeverWraps) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {{"AD \n X3", "AD X3"},
+               {"a\nb", "a b"},
+               {"a \r\n\n  b", "a b"},
+               {"\nx\n", "x"},
+               {"two  spaces", "two  spaces"},
+               {" \n ", ""},
+               {"", ""}};
+  for (const Case& c : cases) {
+    Text text;
+    text.text = c.text;
+    EXPECT_EQ(text.shownText(), c.text) << "a plain label is drawn as written";
+    text.singleLine = true;
+    EXPECT_EQ(text.shownText(), c.shown) << c.text;
+  }
+}
+
+TEST_F(UiTest, ASingleLineLabelGoesToTheDrawListUnwrapped) {
+  GameObject& label = object("Label", canvas_);
+  label.addComponent<RectTransform>();
+  auto& text = label.addComponent<Text>();
+  text.text = "AD \n X3";
+  text.singleLine = true;
+  const auto& list = runtime().module<engine::RenderModule>()->buildDrawList(720, 1280);
+  ASSERT_EQ(list.ui.size(), 1u);
+  EXPECT_EQ(list.ui[0].text, "AD X3");
+  EXPECT_FALSE(list.ui[0].wrap);
+}
+
 TEST_F(UiTest, HigherSortingOrderCanvasIsHitFirst) {
   auto& low = widget("Low", {360, 640}, {100, 100}).addComponent<Probe>();
   GameObject& overlay = object("Overlay");

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/backend/sdl/backend.h"
+#include "engine/gui/gui_module.h"
 #include "engine/render/components.h"
 #include "engine/scene.h"
 #include "engine/ui/ui.h"
@@ -124,6 +126,31 @@ TEST_F(BackendTest, GuiTakesThePointerItHovers) {
   frames(2);
   click(360, 1200);
   EXPECT_EQ(clicks_, 1);
+}
+
+TEST_F(BackendTest, GuiFramesRunOnlyWhileADrawerShowsSomething) {
+  if (!backend_->window().hasImGui()) GTEST_SKIP() << "no ImGui on this context";
+  auto* guiModule = engine::gui::GuiModule::of(*runtime_);
+  ASSERT_NE(guiModule, nullptr);
+  bool shows = false;
+  int passes = 0;
+  guiModule->addDrawer([&](engine::gui::ImmediateGui&) { ++passes; }, [&] { return shows; });
+  const int before = ImGui::GetFrameCount();
+  SDL_Event typed{};
+  typed.type = SDL_TEXTINPUT;
+  std::snprintf(typed.text.text, sizeof typed.text.text, "x");
+  SDL_PushEvent(&typed);
+  frames(3);
+  EXPECT_EQ(ImGui::GetFrameCount(), before);  // no ImGui frame, no setup cost
+  EXPECT_EQ(passes, 0);
+  EXPECT_FALSE(backend_->window().guiVisible());
+  click(360, 1200);  // the game still gets the pointer
+  EXPECT_EQ(clicks_, 1);
+  shows = true;
+  frames(2);
+  EXPECT_EQ(passes, 2);
+  EXPECT_EQ(ImGui::GetFrameCount(), before + 2);
+  EXPECT_TRUE(ImGui::GetIO().InputQueueCharacters.empty());  // text typed while it was hidden
 }
 
 TEST_F(BackendTest, FixedFrameRunWritesAScreenshot) {

@@ -1,5 +1,6 @@
 #include "engine/gui/gui_module.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -7,12 +8,17 @@
 
 namespace engine::gui {
 
+bool GuiModule::showsAnything() const {
+  return std::any_of(drawers_.begin(), drawers_.end(),
+                     [](const Entry& d) { return !d.shows || d.shows(); });
+}
+
 void GuiModule::draw() {
   if (!gui_) return;
   auto drawers = drawers_;  // a drawer may add or remove drawers
-  for (auto& [id, drawer] : drawers) {
+  for (Entry& entry : drawers) {
     try {
-      drawer(*gui_);
+      entry.draw(*gui_);
     } catch (const std::exception& e) {
       Log::instance().error(std::string("GUI drawer failed: ") + e.what());
     } catch (...) {

@@ -95,7 +95,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     bt_->broadphase = std::make_unique<btAxisSweep3>(-half, half, kMaxHandles, nullptr, true);
     bt_->maxObjects = kMaxHandles - 2;
   } else if (settings_.broadphase == Broadphase::AxisSweep32) {
-    constexpr unsigned kMaxHandles = 65536;
+    constexpr unsigned kMaxHandles = 16384;  // a level peaks at about 1,400 objects
     bt_->broadphase = std::make_unique<bt32BitAxisSweep3>(-half, half, kMaxHandles, nullptr, true);
     bt_->maxObjects = kMaxHandles - 2;
   } else {

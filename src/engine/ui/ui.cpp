@@ -24,12 +24,31 @@ void registerUiTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT_EXTENDS(registry, Image, Graphic, ENGINE_FIELD(sprite),
                            ENGINE_FIELD(cornerRadius), ENGINE_FIELD(shadowOffset));
   ENGINE_COMPONENT_EXTENDS(registry, Text, Graphic, ENGINE_FIELD(text), ENGINE_FIELD(fontSize),
-                           ENGINE_FIELD(alignment), ENGINE_FIELD(wrap), ENGINE_FIELD(outline),
-                           ENGINE_FIELD(outlineColor));
+                           ENGINE_FIELD(alignment), ENGINE_FIELD(wrap), ENGINE_FIELD(singleLine),
+                           ENGINE_FIELD(outline), ENGINE_FIELD(outlineColor));
   ENGINE_COMPONENT(registry, Button, ENGINE_FIELD(interactable), ENGINE_FIELD(pressedTint));
   ENGINE_COMPONENT(registry, Slider, ENGINE_FIELD(minValue), ENGINE_FIELD(maxValue),
                    ENGINE_FIELD(value), ENGINE_FIELD(wholeNumbers), ENGINE_FIELD(interactable),
                    ENGINE_FIELD(fillRect), ENGINE_FIELD(handleRect));
+}
+
+std::string Text::shownText() const {
+  if (!singleLine) return text;
+  std::string shown;
+  bool broken = false;  // a line break since the last character kept
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+      broken = true;
+    } else if (broken && c == ' ') {
+      continue;
+    } else {
+      if (broken && !shown.empty()) shown += ' ';
+      broken = false;
+      shown += c;
+    }
+  }
+  return shown;
 }
 
 CanvasRect RectTransform::layout(const CanvasRect& parent) const {

@@ -99,11 +99,17 @@ class Text : public Graphic {
   std::string text;
   float fontSize = 32;  // canvas units
   TextAnchor alignment = TextAnchor::MiddleCenter;
-  bool wrap = true;   // long lines break at spaces to fit the rectangle's width
+  bool wrap = true;  // long lines break at spaces to fit the rectangle's width
+  // Kept to one line: line breaks in the text are drawn as one space and nothing wraps (a
+  // short button whose label text carries a break).
+  bool singleLine = false;
   float outline = 0;  // fraction of the font size
   Color outlineColor{0, 0, 0, 1};
 
   void setText(std::string t) { text = std::move(t); }
+  // The text as drawn: with `singleLine`, each line break and the spaces around it are one
+  // space, and none is left at either end.
+  std::string shownText() const;
 };
 
 struct PointerEvent {

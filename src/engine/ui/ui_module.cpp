@@ -181,13 +181,13 @@ void appendUi(render::DrawList& list, int screenWidth, int screenHeight) {
     item.rect = n.look.apply(n.rect);
     item.color = color;
     if (auto* text = dynamic_cast<Text*>(n.graphic)) {
-      if (text->text.empty()) continue;
+      item.text = text->shownText();
+      if (item.text.empty()) continue;
       item.kind = render::UiItem::Kind::Text;
-      item.text = text->text;
       item.fontSize = text->fontSize * n.scale * look;
       item.align = horizontalAlign(text->alignment);
       item.verticalAlign = verticalAlign(text->alignment);
-      item.wrap = text->wrap;
+      item.wrap = text->wrap && !text->singleLine;
       item.outline = text->outline;
       item.outlineColor = text->outlineColor;
       item.outlineColor.a *= n.alpha;

@@ -33,6 +33,16 @@ const char* buttonFor(const UIScreen* screen) {
 
 constexpr int kRetapFrames = 60;  // a tap that did nothing is tried again this much later
 
+// A count-up on the screen is still counting or its coins are still flying: a player looks
+// at the celebration before tapping on.
+bool celebrationPlaying(const UIScreen* screen) {
+  if (!screen) return false;
+  for (const UiRewardCountUp* countUp :
+       screen->gameObject().getComponentsInChildren<UiRewardCountUp>())
+    if (countUp->celebrating()) return true;
+  return false;
+}
+
 // Steering. The drag is the pan's velocity, so the finger eases it in and out: a pan that
 // brakes harder than gravity throws its balls off.
 constexpr float kLookAhead = 34;    // world units ahead of the pan that matter
@@ -305,7 +315,7 @@ const char* Autopilot::menuButton(const void* screen) {
     victorySeen_ = false;
     // A store that does not open (none in the scene) is given up after a few taps.
     if (storeStep_ == StoreStep::Pending &&
-        screenFrames_ > options_.menuDelayFrames + 3 * kRetapFrames)
+        settledFrames_ > options_.menuDelayFrames + 3 * kRetapFrames)
       storeStep_ = StoreStep::None;
     if (storeStep_ == StoreStep::Pending) return "ButtonOpenStore";
   }
@@ -387,11 +397,13 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
   if (screen != screen_) {
     screen_ = screen;
     screenFrames_ = 0;
+    settledFrames_ = 0;
     rewardTried_ = false;
     if (dynamic_cast<const UiVictoryScreen*>(screen)) ++victories_;
     if (options_.shop && dynamic_cast<const UiVictoryScreen*>(screen)) victorySeen_ = true;
   }
   ++screenFrames_;
+  settledFrames_ = celebrationPlaying(screen) ? 0 : settledFrames_ + 1;
 
   if (dynamic_cast<const UiGameScreen*>(screen)) {
     if (options_.steer) steer(input);
@@ -404,7 +416,7 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
   }
   const char* button = menuButton(screen);
   if (!button || !options_.tapMenus) return;
-  const int waited = screenFrames_ - options_.menuDelayFrames;
+  const int waited = settledFrames_ - options_.menuDelayFrames;
   if (waited < 0 || waited % kRetapFrames != 0) return;
   if (const char* reward = rewardButtonFor(screen)) {
     rewardTried_ = true;

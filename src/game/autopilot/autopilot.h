@@ -3,7 +3,8 @@
 // events a finger would make, so everything it does goes through the same input path as a
 // player (and is recorded like one):
 //  - on the main menu it taps the start button, on the victory screen the complete button,
-//    on the defeat screen the restart button, each where the button is on screen; with ad
+//    on the defeat screen the restart button, each where the button is on screen and once
+//    the screen's count-up and its coins have played out; with ad
 //    rewards on, it first taps the x3 reward on every second victory and the revival on a
 //    defeat (while that button is shown), and falls back to the plain button when the
 //    screen is still there at the next try;
@@ -31,11 +32,13 @@ namespace game {
 class Autopilot {
  public:
   struct Options {
-    bool tapMenus = true;      // start, complete and restart
-    bool steer = true;         // drag the pan during play
-    int menuDelayFrames = 20;  // how long a screen is looked at before its button is tapped
-    bool shop = false;         // visit the store after a victory that pays for an unlock
-    bool adsRewards = false;   // x3 on every second victory, a revival after a defeat
+    bool tapMenus = true;  // start, complete and restart
+    bool steer = true;     // drag the pan during play
+    // How long a screen is looked at before its button is tapped, counted from the end of
+    // its celebration (the victory's count-up, the purse's on the menu) if one plays.
+    int menuDelayFrames = 20;
+    bool shop = false;        // visit the store after a victory that pays for an unlock
+    bool adsRewards = false;  // x3 on every second victory, a revival after a defeat
   };
 
   Autopilot() = default;
@@ -73,6 +76,7 @@ class Autopilot {
   Options options_;
   const void* screen_ = nullptr;  // the screen seen last frame
   int screenFrames_ = 0;          // frames it has been open
+  int settledFrames_ = 0;         // frames since its celebration (if any) played out
   float speed_ = 0;               // the pan speed the finger asks for now
   bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
   int taps_ = 0;

@@ -36,7 +36,8 @@ void Console::Awake() {
   if (guiModule_ && guiModule_->gui()) {
     m_gui = std::make_unique<ConsoleGui>(*m_backend, consoleOptions_, *guiModule_->gui());
     m_gui->OnStateChanged += [](bool open) { OnStateChanged()(open); };
-    drawer_ = guiModule_->addDrawer([this](engine::gui::ImmediateGui&) { m_gui->Draw(); });
+    drawer_ = guiModule_->addDrawer([this](engine::gui::ImmediateGui&) { m_gui->Draw(); },
+                                    [this] { return m_gui->drawConsole() && m_gui->isOpen(); });
   }
   s_instance = this;
 }

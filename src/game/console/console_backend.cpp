@@ -78,7 +78,7 @@ void ConsoleBackend::addName(const CommandPtr& command, Dictionary& kindDictiona
     m_commandsTrie.Add(command->name(), command->name());
 }
 
-void ConsoleBackend::AddDeclared(CommandPtr command, Dictionary& kindDictionary,
+void ConsoleBackend::AddDeclared(const CommandPtr& command, Dictionary& kindDictionary,
                                  const std::string& duplicateMessage) {
   if (m_masterDictionary.ContainsKey(command->name())) {
     engine::Log::instance().error(duplicateMessage);

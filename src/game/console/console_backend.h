@@ -93,7 +93,7 @@ class ConsoleBackend {
 
   // Adds a declared command or variable (declarations.h) under its name; a name in use
   // writes `duplicateMessage` to the engine's error log and adds nothing.
-  void AddDeclared(CommandPtr command, Dictionary& kindDictionary,
+  void AddDeclared(const CommandPtr& command, Dictionary& kindDictionary,
                    const std::string& duplicateMessage);
   Dictionary& attributeCommands() { return m_attributeCommandsDictionary; }
   Dictionary& variables() { return m_variableDictionary; }

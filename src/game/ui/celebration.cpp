@@ -19,10 +19,12 @@ void registerCelebrationTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT_EXTENDS(registry, UiFlyingCoin, UiPooledEffect, ENGINE_FIELD(flightSeconds),
                            ENGINE_FIELD(arc));
   ENGINE_COMPONENT(registry, UiRewardCountUp, ENGINE_FIELD(valueText), ENGINE_FIELD(format),
-                   ENGINE_FIELD(seconds), ENGINE_FIELD(coinSource), ENGINE_FIELD(coinTarget),
-                   ENGINE_FIELD(targetPop), ENGINE_FIELD(starAppear), ENGINE_FIELD(effectLayer),
-                   ENGINE_FIELD(coin), ENGINE_FIELD(coins), ENGINE_FIELD(starBurst),
-                   ENGINE_FIELD(confetti), ENGINE_FIELD(confettiPlaces));
+                   ENGINE_FIELD(seconds), ENGINE_FIELD(fromZero), ENGINE_FIELD(coinSource),
+                   ENGINE_FIELD(coinTarget), ENGINE_FIELD(targetPop), ENGINE_FIELD(starAppear),
+                   ENGINE_FIELD(effectLayer), ENGINE_FIELD(coin), ENGINE_FIELD(coins),
+                   ENGINE_FIELD(starBurst), ENGINE_FIELD(confetti), ENGINE_FIELD(confettiPlaces),
+                   ENGINE_FIELD(gain), ENGINE_FIELD(gainText), ENGINE_FIELD(gainFormat),
+                   ENGINE_FIELD(gainHoldSeconds));
 }
 
 using engine::Vector2;
@@ -116,23 +118,69 @@ void UiRewardCountUp::show(int value) {
   if (valueText) valueText->setText(fmt::format(fmt::runtime(format), value));
 }
 
+void UiRewardCountUp::setGainOpacity(float alpha) {
+  if (gain) gain->alpha = alpha;
+}
+
 void UiRewardCountUp::CountTo(int value) {
-  const bool fresh = shown_ == 0 || !counting();
-  from_ = fresh ? 0 : shown_;
+  const bool fresh = !counting() || (fromZero && shown_ == 0);
+  from_ = fresh && fromZero ? 0 : shown_;
+  if (fresh) gainFrom_ = from_;
   target_ = value;
   elapsed_ = 0;
   show(from_);
+  if (gainText) {
+    const long long gained = (long long)target_ - gainFrom_;
+    gainText->setText(fmt::format(fmt::runtime(gainFormat), gained));
+  }
+  setGainOpacity(1);
   if (fresh) celebrate();
   if (seconds <= 0) show(target_);
 }
 
+void UiRewardCountUp::Show(int value) {
+  from_ = target_ = value;
+  elapsed_ = 1e9f;
+  show(value);
+  setGainOpacity(0);
+}
+
+bool UiRewardCountUp::celebrating() const {
+  if (counting()) return true;
+  for (const auto& effect : out_)
+    if (effect && effect->inFlight() && dynamic_cast<const UiFlyingCoin*>(effect.get()))
+      return true;
+  return false;
+}
+
+// Left mid-count (its screen closed): the count ends on its value at once.
+void UiRewardCountUp::OnDisable() {
+  if (counting()) show(target_);
+  elapsed_ = 1e9f;
+  setGainOpacity(0);
+}
+
+// What an interrupted celebration left out goes back before the screen shows again.
+void UiRewardCountUp::OnEnable() {
+  reclaim();
+}
+
 void UiRewardCountUp::Update() {
-  if (elapsed_ >= seconds) return;
+  const float share = seconds > 0 ? elapsed_ / seconds : 1;
+  if (share < 1) {
+    elapsed_ += engine::Time::unscaledDeltaTime();
+    show(valueAt(from_, target_, seconds > 0 ? elapsed_ / seconds : 1));
+    return;
+  }
+  if (!gain || gain->alpha <= 0 || elapsed_ > 1e8f) return;
+  // The badge stays a moment after the count, then fades.
   elapsed_ += engine::Time::unscaledDeltaTime();
-  show(valueAt(from_, target_, seconds > 0 ? elapsed_ / seconds : 1));
+  const float faded = (elapsed_ - std::max(seconds, 0.0f) - gainHoldSeconds) / kGainFadeSeconds;
+  setGainOpacity(std::clamp(1 - faded, 0.0f, 1.0f));
 }
 
 void UiRewardCountUp::reclaim() {
+  if (out_.empty()) return;
   for (auto& effect : out_)
     if (effect && effect->inFlight()) GamePoolService::Instance().ReturnToPool(*effect);
   out_.clear();

@@ -60,11 +60,16 @@ class UiFlyingCoin : public UiPooledEffect {
   std::function<void()> landed_;
 };
 
+// Counts a shown number up to a new value while coins fly, a star pops in with a burst and
+// confetti falls. The level's reward on the victory screen counts from 0 (`fromZero`); the
+// purse on the main menu counts on from what it showed, with a `gain` badge saying how much
+// came in. Hidden mid-count, it shows the final value at once.
 class UiRewardCountUp : public engine::Script {
  public:
   engine::Handle<engine::ui::Text> valueText;
   std::string format = "+{0}";
   float seconds = 1.4f;  // real time from the first shown value to the last
+  bool fromZero = true;  // a fresh count starts at 0; false: at the value shown
   // Optional looks: coins fly from `coinSource` to `coinTarget` (popping `targetPop` as each
   // lands), `starAppear` pops in with a `starBurst` at `coinSource`, and `confetti` bursts
   // at `confettiPlaces` (offsets from the layer's bottom-left corner). Effects go below
@@ -79,26 +84,41 @@ class UiRewardCountUp : public engine::Script {
   engine::PrefabRef starBurst;
   engine::PrefabRef confetti;
   std::vector<engine::Vector3> confettiPlaces;  // x, y offset; z the burst's tilt in degrees
+  // Optional badge: shown (`gain` opacity 1) from a fresh count on, `gainText` saying what
+  // this celebration adds in `gainFormat`; it fades out `gainHoldSeconds` after the count.
+  engine::Handle<engine::ui::CanvasGroup> gain;
+  engine::Handle<engine::ui::Text> gainText;
+  std::string gainFormat = "+{0}";
+  float gainHoldSeconds = 0.8f;
 
-  // Counts from the value shown now up (or down) to `value`; a fresh celebration (from a
-  // shown 0) also throws the coins, the star and the confetti.
+  // Counts from the value shown now (or from 0, see `fromZero`) up or down to `value`; a
+  // fresh celebration also throws the coins, the star and the confetti.
   void CountTo(int value);
+  // Shows `value` at once, with no celebration.
+  void Show(int value);
   int shownValue() const { return shown_; }
   int targetValue() const { return target_; }
   bool counting() const { return elapsed_ < seconds; }
+  // Still counting, or a coin still on its way: what a player waits for.
+  bool celebrating() const;
   // The value shown `share` (0..1) of the way from `from` to `to`: eased, and exactly `to`
   // at the end.
   static int valueAt(int from, int to, float share);
 
+  void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
  private:
+  static constexpr float kGainFadeSeconds = 0.3f;
   void show(int value);
   void celebrate();
   // Effects of the last celebration still out go back to the pool.
   void reclaim();
+  void setGainOpacity(float alpha);
 
   int from_ = 0, target_ = 0, shown_ = 0;
+  int gainFrom_ = 0;  // the value the celebration started from
   float elapsed_ = 1e9f;
   std::vector<engine::Handle<UiPooledEffect>> out_;
 };

@@ -25,7 +25,7 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                    ENGINE_FIELD(levelMoneyRewardTextField), ENGINE_FIELD(rewardCountUp));
   ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField),
-                   ENGINE_FIELD(valuePop));
+                   ENGINE_FIELD(valuePop), ENGINE_FIELD(countUp));
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
 }
 
@@ -118,7 +118,13 @@ void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
 }
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
-  required(moneyTextField, *this, "moneyTextField").setText(fmt::format("{0}", value));
+  engine::ui::Text& field = required(moneyTextField, *this, "moneyTextField");
+  if (countUp && shown_ && value > *shown_ && gameObject().activeInHierarchy()) {
+    countUp->CountTo(value);
+  } else {
+    field.setText(fmt::format("{0}", value));
+    if (countUp) countUp->Show(value);
+  }
   if (shown_ && *shown_ != value && valuePop) valuePop->pop();  // the first value is no change
   shown_ = value;
 }

@@ -108,6 +108,9 @@ class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {
  public:
   engine::Handle<engine::ui::Text> moneyTextField;
   engine::Handle<engine::Tweener> valuePop;  // optional: pops when the money changes
+  // Optional: money that comes in while the view is shown counts up with it (its value
+  // text is `moneyTextField`) instead of showing at once.
+  engine::Handle<UiRewardCountUp> countUp;
   void OnPlayerMoney(GameEntity&, int value) override;
 
  private:

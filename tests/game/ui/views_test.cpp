@@ -43,5 +43,58 @@ TEST_F(ViewsTest, LinkedViewsShowMoneyAndLevelResult) {
   EXPECT_EQ(result.levelMoneyRewardTextField->text, "+36");
 }
 
+// A purse with a count-up: its first value and every drop show at once; money that comes
+// in while it is shown counts up and ends on exactly the new sum; money that comes in while
+// it is hidden shows at once.
+TEST_F(ViewsTest, ThePurseCountsUpWhatComesInWhileItIsShown) {
+  auto& money = make<UiPlayerMoneyView>("Money");
+  money.moneyTextField = &label("MoneyText");
+  auto& countUp = money.gameObject().addComponent<UiRewardCountUp>();
+  countUp.valueText = money.moneyTextField;
+  countUp.format = "{0}";
+  countUp.fromZero = false;
+  countUp.seconds = 0.5f;
+  countUp.gain = &make<engine::ui::CanvasGroup>("Gain");
+  countUp.gainText = &label("GainText");
+  countUp.gain->alpha = 0;
+  money.countUp = &countUp;
+  start();
+  frame();
+  auto pay = [&](int value) {
+    player().ReplacePlayerMoney(value);
+    frame();
+  };
+  EXPECT_EQ(money.moneyTextField->text, "0") << "a new player's purse, shown at once";
+  EXPECT_FALSE(countUp.counting());
+
+  pay(3 * 12);
+  EXPECT_TRUE(countUp.counting());
+  EXPECT_LT(std::stoi(money.moneyTextField->text), 36) << "it counts, not jumps";
+  EXPECT_EQ(countUp.gainText->text, "+36");
+  EXPECT_EQ(countUp.gain->alpha, 1);
+  for (int i = 0; i < 10; ++i) frame();
+  pay(136);  // more while counting: on from the value shown, the badge says all of it
+  EXPECT_GT(std::stoi(money.moneyTextField->text), 0);
+  EXPECT_EQ(countUp.gainText->text, "+136");
+  for (int i = 0; i < 40; ++i) frame();
+  EXPECT_FALSE(countUp.counting());
+  EXPECT_EQ(money.moneyTextField->text, "136");
+  for (int i = 0; i < 90; ++i) frame();
+  EXPECT_EQ(countUp.gain->alpha, 0) << "the badge fades after the count";
+
+  pay(36);
+  EXPECT_EQ(money.moneyTextField->text, "36") << "a purchase shows at once";
+  EXPECT_FALSE(countUp.counting());
+
+  pay(500);  // part way through the count the screen closes: the sum shows at once
+  money.gameObject().setActive(false);
+  EXPECT_EQ(money.moneyTextField->text, "500");
+  pay(600);
+  EXPECT_EQ(money.moneyTextField->text, "600") << "hidden: no count";
+  money.gameObject().setActive(true);
+  EXPECT_FALSE(countUp.counting());
+  EXPECT_EQ(money.moneyTextField->text, "600");
+}
+
 }  // namespace
 }  // namespace game

@@ -99,12 +99,13 @@ void WindowBackend::attach(Runtime& runtime) {
 
 void WindowBackend::draw(const render::DrawList& list) {
   drewThisFrame_ = true;
+  const bool gui = guiWanted();
   // Input may open or change the GUI overlay, which the draw list does not show; an open
   // overlay is drawn every frame.
-  bool mustDraw = !skipUnchanged_ || redrawFrames_ > 0 || window_->guiVisible();
+  bool mustDraw = !skipUnchanged_ || redrawFrames_ > 0 || gui || window_->guiVisible();
   render::Damage damage;  // whole
   // The GUI overlay draws over the picture, so the frame after one that showed it is whole.
-  if (skipUnchanged_ && hasDrawn_ && !window_->guiVisible())
+  if (skipUnchanged_ && hasDrawn_ && !gui && !window_->guiVisible())
     damage = render::damageBetween(list, lastDrawn_, window_->drawableWidth(),
                                    window_->drawableHeight());
   if (!mustDraw && damage.none()) return;
@@ -112,10 +113,16 @@ void WindowBackend::draw(const render::DrawList& list) {
   // half the display's rate: a software rasteriser then spends half as much on them.
   idleHalfRate_ = !mustDraw && !damage.whole && !idleHalfRate_;
   if (idleHalfRate_) return;
-  window_->draw(list, damage);
+  window_->draw(list, damage, gui);
   presentPending_ = true;
   hasDrawn_ = true;
   if (skipUnchanged_) lastDrawn_ = list;
+}
+
+bool WindowBackend::guiWanted() const {
+  if (!gui_) return false;
+  const gui::GuiModule* guiModule = attached_ ? gui::GuiModule::of(*attached_) : nullptr;
+  return userGuiHook_ || (guiModule && guiModule->showsAnything());
 }
 
 void WindowBackend::present() {
@@ -215,7 +222,7 @@ bool WindowBackend::frame(Runtime& runtime, float dt) {
   runtime.frame(dt);
   // A runtime without a render module still shows the GUI over a cleared screen.
   if (!drewThisFrame_) {
-    window_->draw(render::DrawList{});
+    window_->draw(render::DrawList{}, {}, guiWanted());
     presentPending_ = true;
   }
   return running && !runtime.quitRequested();

@@ -70,6 +70,8 @@ class WindowBackend {
   void updateScreenSize();
   void detach();
   void drawGui();
+  // Whether this frame has a GUI pass: a user hook, or a drawer with something to show.
+  bool guiWanted() const;
   std::unique_ptr<Window> window_;
   std::unique_ptr<ImGuiGui> gui_;
   std::function<void()> userGuiHook_;
@@ -77,7 +79,7 @@ class WindowBackend {
   Runtime* attached_ = nullptr;
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
-  bool hasDrawn_ = false;  // lastDrawn_ is on screen, at the window's present size
+  bool hasDrawn_ = false;      // lastDrawn_ is on screen, at the window's present size
   bool idleHalfRate_ = false;  // the last small change was drawn: the next one waits a frame
   bool skipUnchanged_ = true;
   bool presentPending_ = false;

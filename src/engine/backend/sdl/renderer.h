@@ -64,7 +64,7 @@ class Renderer {
     SpriteShape shape;
   };
   enum class SpriteMode { Solid = 0, Texture = 1, Distance = 2, Vignette = 3 };
-  static constexpr int kShadowSize = 2048;
+  static constexpr int kShadowSize = 1024;
 
   void uploadInstances(const render::DrawList& list);
   Matrix4 shadowMatrix(const render::DrawList& list, float aspect) const;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/backend/sdl/gl_warmup.h"
 #include "engine/startup_trace.h"
 
 namespace engine::sdl {
@@ -62,6 +63,7 @@ Window::Window(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  gl_warmup::finish();
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options.width, options.height, flags);
   if (!window_) {
@@ -197,9 +199,9 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     bool captured = false;
-    if (imgui_) {
+    if (imgui_) trackGuiPointer(event);
+    if (guiShown_) {
       ImGui_ImplSDL2_ProcessEvent(&event);
-      trackGuiPointer(event);
       if (event.type == SDL_KEYDOWN && (!event.key.repeat || event.key.keysym.sym == SDLK_UP ||
                                         event.key.keysym.sym == SDLK_DOWN))
         guiKeys_.push_back(event.key.keysym.sym);
@@ -263,10 +265,14 @@ void Window::trackGuiPointer(const SDL_Event& e) {
   }
 }
 
-void Window::draw(const render::DrawList& list, const render::Damage& damage) {
+void Window::draw(const render::DrawList& list, const render::Damage& damage, bool gui) {
   makeCurrent();
   renderer_->render(list, drawableWidth(), drawableHeight(), damage);
-  if (!imgui_) return;
+  if (!imgui_ || !gui) {
+    guiShown_ = false;
+    guiKeys_.clear();  // not for a later GUI frame
+    return;
+  }
   waitForGuiFonts();
   {
     unsigned char* px;
@@ -286,13 +292,9 @@ void Window::draw(const render::DrawList& list, const render::Damage& damage) {
   ImGui::NewFrame();
   if (guiHook_) guiHook_();
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-}
-
-bool Window::guiVisible() const {
-  if (!imgui_) return false;
   const ImDrawData* data = ImGui::GetDrawData();
-  return data && data->Valid && data->CmdListsCount > 0;
+  guiShown_ = data && data->Valid && data->CmdListsCount > 0;
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
 void Window::present() {

@@ -53,13 +53,14 @@ class Window {
   bool pollEvents(const std::function<void(const SDL_Event&, bool guiCaptured)>& handler);
 
   // Draws a frame: the scene's draw list (only `damage`'s part of it when the renderer is
-  // retained), then the GUI hook inside an ImGui frame.
-  void draw(const render::DrawList& list, const render::Damage& damage = {});
+  // retained), then, with `gui`, the GUI hook inside an ImGui frame. Without it ImGui has no
+  // frame, and sees no events until it has one again.
+  void draw(const render::DrawList& list, const render::Damage& damage = {}, bool gui = true);
   void setGuiHook(std::function<void()> hook) { guiHook_ = std::move(hook); }
   // The keys pressed since the last call (arrow repeats included), for the GUI's pass.
   std::vector<SDL_Keycode> takeGuiKeys() { return std::exchange(guiKeys_, {}); }
   // Whether the last frame's GUI overlay drew anything.
-  bool guiVisible() const;
+  bool guiVisible() const { return guiShown_; }
   void present();
   // Whether a swap leaves the back buffer as it was (Mesa's software rasteriser on X11,
   // whose swap copies the buffer to the window), so a frame may draw only what changed.
@@ -84,6 +85,7 @@ class Window {
   std::function<void()> guiHook_;
   std::vector<SDL_Keycode> guiKeys_;
   bool imgui_ = false;
+  bool guiShown_ = false;  // the last frame's ImGui frame drew something
   struct GuiPointer {
     float x = 0, y = 0;
     bool known = false, down = false;
