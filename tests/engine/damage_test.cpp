@@ -56,6 +56,23 @@ TEST(Damage, NothingChangedDrawsNothing) {
                   .none());
 }
 
+TEST(Damage, ACameraJitterFarUnderAPixelStaysLocalUntilItAddsUp) {
+  DrawList shown = scene({0, 0, 0});
+  DrawList next = scene({0, 1, 0});
+  next.camera.view.at(1, 3) += 6e-5f;  // the idle menu's camera wobbles about this much
+  Damage d = engine::render::damageBetween(next, shown, kWidth, kHeight);
+  ASSERT_FALSE(d.whole);
+  shown = engine::render::pictureAfter(next, d, shown);
+  EXPECT_EQ(shown.camera.view.at(1, 3), scene({0, 0, 0}).camera.view.at(1, 3))
+      << "the picture keeps the view it was drawn with";
+  DrawList later = scene({0, 0, 0});
+  later.camera.view.at(1, 3) += 12e-5f;  // two wobbles the same way: beyond the tolerance
+  d = engine::render::damageBetween(later, shown, kWidth, kHeight);
+  EXPECT_TRUE(d.whole);
+  EXPECT_EQ(engine::render::pictureAfter(later, d, shown).camera.view.at(1, 3),
+            later.camera.view.at(1, 3));
+}
+
 TEST(Damage, AMovedBallDrawsAgainWhereItWasAndWhereItIs) {
   Damage d = engine::render::damageBetween(scene({0, 1, 0}), scene({0, 0, 0}), kWidth, kHeight);
   ASSERT_FALSE(d.whole);

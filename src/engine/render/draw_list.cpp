@@ -47,6 +47,9 @@ bool near(const Matrix4& a, const Matrix4& b, float tolerance) {
 // Differences below a hundredth of a millimetre in the world, or of a pixel on the screen,
 // draw the same picture.
 constexpr float kWorldTolerance = 1e-5f;
+// The camera may jitter by this much (metres, or radians in its turn) and the picture stay
+// as drawn: far under a pixel at any distance the camera sees.
+constexpr float kViewTolerance = 1e-4f;
 constexpr float kPixelTolerance = 0.01f;
 
 bool near(const Rect& a, const Rect& b) {
@@ -73,8 +76,8 @@ bool sameMode(const MeshBatch& x, const MeshBatch& y) {
 bool sameView(const DrawList& a, const DrawList& b) {
   const CameraView &ca = a.camera, &cb = b.camera;
   const DirectionalLight &la = a.light, &lb = b.light;
-  return near(ca.view, cb.view, kWorldTolerance) &&
-         near(ca.projection, cb.projection, kWorldTolerance) && ca.background == cb.background &&
+  return near(ca.view, cb.view, kViewTolerance) &&
+         near(ca.projection, cb.projection, kViewTolerance) && ca.background == cb.background &&
          ca.skyTop == cb.skyTop && ca.fogStart == cb.fogStart && ca.fogEnd == cb.fogEnd &&
          ca.vignette == cb.vignette && ca.nearFadeStart == cb.nearFadeStart &&
          ca.nearFadeEnd == cb.nearFadeEnd && la.direction == lb.direction && la.color == lb.color &&
@@ -239,6 +242,13 @@ Rect drawnRect(const UiItem& item) {
 }
 
 }  // namespace
+
+DrawList pictureAfter(const DrawList& drawn, const Damage& damage, const DrawList& before) {
+  DrawList shown = drawn;
+  // Only the damage was drawn with the new view: the rest still shows the old one.
+  if (!damage.whole) shown.camera = before.camera;
+  return shown;
+}
 
 Damage damageBetween(const DrawList& now, const DrawList& before, int width, int height) {
   Damage whole;

@@ -142,4 +142,9 @@ struct Damage {
 // unit box, so an instance's model matrix bounds it.
 Damage damageBetween(const DrawList& now, const DrawList& before, int width, int height);
 
+// What the screen shows once `drawn` was drawn over `before`'s picture with `damage`: the
+// next frame's damage is found against it. A partial frame keeps `before`'s camera, so a
+// camera that jitters within the view's tolerance cannot drift away from the picture.
+DrawList pictureAfter(const DrawList& drawn, const Damage& damage, const DrawList& before);
+
 }  // namespace engine::render

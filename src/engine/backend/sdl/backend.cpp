@@ -110,13 +110,17 @@ void WindowBackend::draw(const render::DrawList& list) {
                                    window_->drawableHeight());
   if (!mustDraw && damage.none()) return;
   // Small changes with nobody touching the game (a ball bouncing on the idle menu) show at
-  // half the display's rate: a software rasteriser then spends half as much on them.
-  idleHalfRate_ = !mustDraw && !damage.whole && !idleHalfRate_;
-  if (idleHalfRate_) return;
+  // a quarter of the display's rate: a software rasteriser then spends a quarter as much on
+  // them, most of it waking its threads. Any input brings the full rate back for a second.
+  constexpr int kIdleRateDivisor = 4;
+  if (!mustDraw && !damage.whole) {
+    if (++idleFramesSkipped_ < kIdleRateDivisor) return;
+  }
+  idleFramesSkipped_ = 0;
   window_->draw(list, damage, gui);
   presentPending_ = true;
   hasDrawn_ = true;
-  if (skipUnchanged_) lastDrawn_ = list;
+  if (skipUnchanged_) lastDrawn_ = render::pictureAfter(list, damage, lastDrawn_);
 }
 
 bool WindowBackend::guiWanted() const {

@@ -80,7 +80,7 @@ class WindowBackend {
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
   bool hasDrawn_ = false;      // lastDrawn_ is on screen, at the window's present size
-  bool idleHalfRate_ = false;  // the last small change was drawn: the next one waits a frame
+  int idleFramesSkipped_ = 0;  // small changes not drawn since the last frame drawn
   bool skipUnchanged_ = true;
   bool presentPending_ = false;
   int redrawFrames_ = 0;        // frames still drawn in full after input or a window change
