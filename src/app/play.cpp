@@ -38,7 +38,6 @@
 
 #ifdef PANROLL_HAS_SDL
 #include "engine/backend/sdl/backend.h"
-#include "engine/backend/sdl/gl_warmup.h"
 #endif
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -343,7 +342,6 @@ class WindowGame {
     engine::startup::mark("runtime made");
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
-    // Before the window: the GL driver loads on its worker meanwhile.
     game::installGameModules(runtime_);
     engine::startup::mark("modules installed");
     backend_ = std::make_unique<engine::sdl::WindowBackend>(backendOptions(options));
@@ -462,7 +460,6 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
-  engine::sdl::gl_warmup::start();  // beside the game's own start-up
   {
     WindowGame game(options);
     while (game.step()) {

@@ -10,7 +10,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "engine/backend/sdl/gl_warmup.h"
 #include "engine/startup_trace.h"
 
 namespace engine::sdl {
@@ -63,7 +62,6 @@ Window::Window(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  gl_warmup::finish();
   window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              options.width, options.height, flags);
   if (!window_) {
