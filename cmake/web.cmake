@@ -76,7 +76,7 @@ function(panroll_web_app target)
   target_link_options(${target} PRIVATE
     -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1
     -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=5242880 -sEXIT_RUNTIME=0 -sMINIFY_HTML=0
-    -sEXPORTED_RUNTIME_METHODS=FS -lidbfs.js
+    -sEXPORTED_RUNTIME_METHODS=FS,ccall -lidbfs.js
     # What SDL2's browser audio and timers call into (emscripten adds it for its own port);
     # in a response file, since the names start with '$'.
     "@${CMAKE_SOURCE_DIR}/web/sdl_library.rsp"

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the game's simple UI icons as 128x128 RGBA PNGs (no imaging library needed).
+"""Draws the game's simple UI icons as 128x128 RGBA PNGs (no imaging library needed), and
+with --app the browser game's app icons (web/icons: the sizes phones ask for).
 
-Each icon is a list of filled shapes, sampled 4x4 per pixel for smooth edges. The output
-in assets/icons is committed; rerun this only after changing a shape.
+Each icon is a list of filled shapes on a 128-unit square, sampled 4x4 per pixel (2x2 for
+the large app icons) for smooth edges. The output in assets/icons and web/icons is
+committed; rerun this only after changing a shape.
 """
 import argparse
 import math
@@ -13,6 +15,7 @@ import zlib
 SIZE = 128
 SAMPLES = 4
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "icons")
+APP_OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "icons")
 
 
 def circle(cx, cy, r):
@@ -132,16 +135,48 @@ ICONS.update({
 })
 
 
-def render(shapes):
+def rounded_square(r):
+    return lambda x, y: (min(x, 128 - x) >= r or min(y, 128 - y) >= r or
+                         (min(x, 128 - x) - r) ** 2 + (min(y, 128 - y) - r) ** 2 <= r * r)
+
+
+SKY = (92, 158, 245, 255)  # the page's theme colour
+PAN = [(rect(18, 78, 110, 96), (157, 176, 196, 255)), (rect(14, 58, 26, 96), (52, 64, 79, 255)),
+       (rect(102, 58, 114, 96), (52, 64, 79, 255)), (rect(26, 78, 102, 83), (205, 215, 226, 255)),
+       (circle(44, 66, 11), DARK_GOLD), (circle(44, 66, 8), GOLD),
+       (circle(84, 66, 11), DARK_GOLD), (circle(84, 66, 8), GOLD),
+       (circle(64, 40, 17), DARK_GOLD), (circle(64, 40, 13), GOLD), (circle(59, 35, 4), WHITE)]
+
+
+def app_icon(full_bleed):
+    """The pan with its balls on the sky. A maskable icon fills the square (the phone cuts
+    its own shape) and keeps the picture inside the middle 80%."""
+    if not full_bleed:
+        return [(rounded_square(26), SKY)] + PAN
+    shrink = lambda shape: (lambda x, y: shape(64 + (x - 64) / 0.8, 64 + (y - 64) / 0.8))
+    return [(rect(0, 0, 128, 128), SKY)] + [(shrink(shape), c) for shape, c in PAN]
+
+
+# file name -> (size in pixels, shapes): Android's 192 and 512, its maskable 512, iOS's 180.
+APP_ICONS = {
+    "icon-180.png": (180, app_icon(True)),
+    "icon-192.png": (192, app_icon(False)),
+    "icon-512.png": (512, app_icon(False)),
+    "icon-maskable-512.png": (512, app_icon(True)),
+}
+
+
+def render(shapes, size=SIZE, samples=SAMPLES):
     rows = []
-    step = 1.0 / SAMPLES
-    for py in range(SIZE):
+    step = 1.0 / samples
+    unit = SIZE / size  # shapes are drawn on a 128-unit square
+    for py in range(size):
         row = bytearray([0])  # PNG filter byte: none
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x, y = px + (sx + 0.5) * step, py + (sy + 0.5) * step
+            for sy in range(samples):
+                for sx in range(samples):
+                    x, y = (px + (sx + 0.5) * step) * unit, (py + (sy + 0.5) * step) * unit
                     colour = (0, 0, 0, 0)
                     for shape, c in shapes:
                         if shape(x, y):
@@ -150,7 +185,7 @@ def render(shapes):
                     for k in range(3):
                         acc[k] += colour[k] * a
                     acc[3] += a
-            n = SAMPLES * SAMPLES
+            n = samples * samples
             alpha = acc[3] / n
             rgb = [int(round(acc[k] / acc[3])) if acc[3] > 0 else 0 for k in range(3)]
             row += bytes(rgb + [int(round(alpha * 255))])
@@ -158,12 +193,12 @@ def render(shapes):
     return b"".join(rows)
 
 
-def write_png(path, raw):
+def write_png(path, raw, size=SIZE):
     def chunk(tag, data):
         body = tag + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
     with open(path, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                 chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
@@ -172,7 +207,16 @@ def write_png(path, raw):
 def main():
     parser = argparse.ArgumentParser(description="Draws the UI icons.")
     parser.add_argument("--out", default=OUT, help="folder to write into (default: assets/icons)")
-    out = parser.parse_args().out
+    parser.add_argument("--app", nargs="?", const=APP_OUT, metavar="DIR",
+                        help="draw the app icons instead, into DIR (default: web/icons)")
+    args = parser.parse_args()
+    if args.app:
+        os.makedirs(args.app, exist_ok=True)
+        for name, (size, shapes) in APP_ICONS.items():
+            write_png(os.path.join(args.app, name), render(shapes, size, 2), size)
+        print("gen_icons: wrote %d app icons to %s" % (len(APP_ICONS), os.path.normpath(args.app)))
+        return
+    out = args.out
     os.makedirs(out, exist_ok=True)
     for name, shapes in ICONS.items():
         write_png(os.path.join(out, name + ".png"), render(shapes))

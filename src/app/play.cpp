@@ -372,6 +372,13 @@ class WindowGame {
   bool step() {
     const int64_t frames = options_.frames.value_or(0);
     if (frames > 0 && count_ >= frames) return false;
+#ifdef __EMSCRIPTEN__
+    if (pageHidden_ || graphicsLost_) return true;  // no game time passes meanwhile
+    if (graphicsRestored_) {
+      graphicsRestored_ = false;
+      backend_->rebuildGraphics();
+    }
+#endif
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
     if (options_.consoleAtFrame == count_ + 1) runtime_.input().keyDown(engine::KeyCode::BackQuote);
@@ -396,6 +403,28 @@ class WindowGame {
     }
     return running;
   }
+
+#ifdef __EMSCRIPTEN__
+  // The page's state (see web/pre.js): hidden or left, its WebGL context lost. Hiding is the
+  // driver's focus loss and pause; a lost context pauses only. Game time and sound stop until
+  // both are over; a restored context has its GL resources rebuilt before the next frame.
+  void setPageState(bool hidden, bool graphicsLost) {
+    if (hidden && !pageHidden_) runtime_.setFocus(false);
+    if (graphicsLost_ && !graphicsLost) graphicsRestored_ = true;
+    const bool wasPaused = pageHidden_ || graphicsLost_;
+    const bool showing = pageHidden_ && !hidden;
+    pageHidden_ = hidden;
+    graphicsLost_ = graphicsLost;
+    runtime_.setPaused(hidden || graphicsLost);
+    if (showing) runtime_.setFocus(true);
+    const bool paused = hidden || graphicsLost;
+    if (wasPaused && !paused) last_ = std::chrono::steady_clock::now();  // no frame time
+    if (wasPaused != paused)
+      engine::Log::instance().info(paused ? fmt::format("page: the game is paused ({})",
+                                                        hidden ? "hidden" : "no WebGL context")
+                                          : std::string("page: the game goes on"));
+  }
+#endif
 
   // The process exits right after this game: its window, GL context and SDL are left to the
   // exit instead of being torn down. The runtime and the preference store still close as
@@ -434,11 +463,44 @@ class WindowGame {
   std::unique_ptr<game::Autopilot> autopilot_;
   std::unique_ptr<ConsoleExec> exec_;
   int64_t count_ = 0;
+#ifdef __EMSCRIPTEN__
+  bool pageHidden_ = false;
+  bool graphicsLost_ = false;
+  bool graphicsRestored_ = false;
+#endif
   float dt_ = 1.0f / 60.0f;
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+#ifdef __EMSCRIPTEN__
+WindowGame* pageGame = nullptr;  // the page's one game, for the page's calls below
+#endif
+
 }  // namespace
+#endif
+
+#ifdef __EMSCRIPTEN__
+// What the page (web/pre.js) calls into.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void panroll_page_state(int hidden, int graphicsLost) {
+#ifdef PANROLL_HAS_SDL
+  if (pageGame) pageGame->setPageState(hidden != 0, graphicsLost != 0);
+#else
+  (void)hidden, (void)graphicsLost;
+#endif
+}
+// A save that the browser did not keep: the player is told, as natively, and plays on.
+EMSCRIPTEN_KEEPALIVE void panroll_save_failed(const char* reason) {
+  game::Faults::report(game::FaultKind::Save, reason);
+}
+// The game clock, for the browser test.
+EMSCRIPTEN_KEEPALIVE double panroll_game_time() {
+#ifdef PANROLL_HAS_SDL
+  if (pageGame) return double(engine::Time::time());
+#endif
+  return 0;
+}
+}
 #endif
 
 int playWindow(const PlayOptions& options) {
@@ -449,6 +511,7 @@ int playWindow(const PlayOptions& options) {
   static PlayOptions kept;
   kept = options;
   auto* game = new WindowGame(kept);
+  pageGame = game;
   emscripten_set_main_loop_arg(
       [](void* arg) {
         try {

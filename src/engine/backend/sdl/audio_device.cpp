@@ -1,6 +1,9 @@
 #include "engine/backend/sdl/audio_device.h"
 
 #include <fmt/format.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #if PANROLL_HAS_ALSA
 #include <alsa/asoundlib.h>
 #endif
@@ -11,6 +14,20 @@
 
 namespace engine::sdl {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// A browser starts an AudioContext only once the page has had a user gesture; one made
+// before that stays suspended and earns a console warning. Browsers that do not tell
+// (no navigator.userActivation) get it at once, and the page resumes it on a gesture.
+// clang-format off
+bool pageHadGesture() {
+  return EM_ASM_INT({
+    if (typeof navigator !== 'object' || !navigator.userActivation) return 1;
+    return navigator.userActivation.hasBeenActive ? 1 : 0;
+  }) != 0;
+}
+// clang-format on
+#endif
 
 #if PANROLL_HAS_ALSA
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -24,8 +41,10 @@ AudioDevice::AudioDevice() {
   snd_lib_error_set_handler(quietAlsa);
 #endif
 #ifdef __EMSCRIPTEN__
-  open();
-  poll();
+  if (pageHadGesture()) {
+    open();
+    poll();
+  }  // else poll() opens it after the page's first gesture
 #else
   opener_ = std::thread([this] { open(); });
 #endif
@@ -66,6 +85,12 @@ void AudioDevice::open() {
 
 bool AudioDevice::poll() {
   if (settled_) return playing_;
+#ifdef __EMSCRIPTEN__
+  if (state_.load(std::memory_order_acquire) == Opening) {
+    if (!pageHadGesture()) return false;
+    open();
+  }
+#endif
   int state = state_.load(std::memory_order_acquire);
   if (state == Opening) return false;
   settled_ = true;

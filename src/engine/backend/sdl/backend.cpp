@@ -123,6 +123,12 @@ void WindowBackend::draw(const render::DrawList& list) {
   if (skipUnchanged_) lastDrawn_ = render::pictureAfter(list, damage, lastDrawn_);
 }
 
+void WindowBackend::rebuildGraphics() {
+  window_->rebuildGraphics();
+  hasDrawn_ = false;
+  redrawFrames_ = 60;
+}
+
 bool WindowBackend::guiWanted() const {
   if (!gui_) return false;
   const gui::GuiModule* guiModule = attached_ ? gui::GuiModule::of(*attached_) : nullptr;

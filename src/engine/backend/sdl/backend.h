@@ -61,6 +61,9 @@ class WindowBackend {
   // milliseconds. Call it on a backend that is then never destroyed (released from its owner).
   void leaveToProcessExit();
 
+  // The GL context came back after a loss: its resources are made anew, the next frame whole.
+  void rebuildGraphics();
+
   Window& window() { return *window_; }
   // The immediate GUI the runtime's drawers get; null when the window has no ImGui.
   ImGuiGui* gui() { return gui_.get(); }

@@ -66,7 +66,7 @@ int onFieldCallback(ImGuiInputTextCallbackData* data) {
 ImGuiGui::ImGuiGui(Window& window) : window_(window) {}
 
 Vector2 ImGuiGui::screenSize() const {
-  return {float(window_.width()), float(window_.height())};
+  return {window_.guiWidth(), window_.guiHeight()};
 }
 
 void ImGuiGui::beginPass(const std::vector<SDL_Keycode>& keys) {

@@ -6,10 +6,14 @@
 #include <imgui_impl_sdl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
+#include "engine/log.h"
 #include "engine/startup_trace.h"
 
 namespace engine::sdl {
@@ -229,6 +233,25 @@ bool Window::pollEvents(const std::function<void(const SDL_Event&, bool)>& handl
   return running;
 }
 
+float Window::guiScale() const {
+  constexpr float kReferenceWidth = 720, kReferenceHeight = 1280;
+  const float scale = std::sqrt(float(std::max(1, drawableWidth())) / kReferenceWidth *
+                                float(std::max(1, drawableHeight())) / kReferenceHeight);
+  return std::max(scale, 0.25f);
+}
+
+void Window::rebuildGraphics() {
+  makeCurrent();
+  if (imgui_) ImGui_ImplOpenGL3_Shutdown();
+  // The old names mean nothing to the new context: deleting them does nothing.
+  renderer_.reset();
+  for (int i = 0; i < 16 && gl().glGetError() != GL_NO_ERROR; ++i) {
+  }
+  renderer_ = std::make_unique<Renderer>();
+  if (imgui_) ImGui_ImplOpenGL3_Init(gl().es ? "#version 300 es" : "#version 330 core");
+  Log::instance().info("graphics: the GL context was restored; its resources are made anew");
+}
+
 void Window::makeCurrent() const {
   if (SDL_GL_GetCurrentContext() != context_) SDL_GL_MakeCurrent(window_, context_);
 }
@@ -236,15 +259,15 @@ void Window::makeCurrent() const {
 void Window::trackGuiPointer(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      gui_.x = float(e.motion.x);
-      gui_.y = float(e.motion.y);
+      gui_.x = float(e.motion.x) * pixelScale() / guiScale();
+      gui_.y = float(e.motion.y) * pixelScale() / guiScale();
       gui_.known = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT) break;
-      gui_.x = float(e.button.x);
-      gui_.y = float(e.button.y);
+      gui_.x = float(e.button.x) * pixelScale() / guiScale();
+      gui_.y = float(e.button.y) * pixelScale() / guiScale();
       gui_.known = true;
       gui_.down = e.type == SDL_MOUSEBUTTONDOWN;
       gui_.pressed = gui_.pressed || gui_.down;
@@ -252,8 +275,8 @@ void Window::trackGuiPointer(const SDL_Event& e) {
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP:
-      gui_.x = e.tfinger.x * float(width());
-      gui_.y = e.tfinger.y * float(height());
+      gui_.x = e.tfinger.x * guiWidth();
+      gui_.y = e.tfinger.y * guiHeight();
       gui_.known = true;
       if (e.type != SDL_FINGERMOTION) gui_.down = e.type == SDL_FINGERDOWN;
       gui_.pressed = gui_.pressed || gui_.down;
@@ -279,6 +302,15 @@ void Window::draw(const render::DrawList& list, const render::Damage& damage, bo
   }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  {
+    // The overlay in its own units (see guiScale), not the window's.
+    ImGuiIO& io = ImGui::GetIO();
+    const float scale = guiScale();
+    io.DisplaySize = {guiWidth(), guiHeight()};
+    io.DisplayFramebufferScale = {scale, scale};
+    if (!gui_.known && io.MousePos.x > -FLT_MAX)
+      io.MousePos = {io.MousePos.x * pixelScale() / scale, io.MousePos.y * pixelScale() / scale};
+  }
   // This ImGui's SDL backend polls the mouse only while the window has keyboard focus;
   // the events say where the pointer (or a finger) is in every case.
   if (gui_.known) {

@@ -43,6 +43,13 @@ class Window {
   int drawableWidth() const;  // framebuffer pixels
   int drawableHeight() const;
   float pixelScale() const { return float(drawableWidth()) / float(std::max(1, width())); }
+  // Framebuffer pixels per unit of the GUI overlay (the console): it scales with the
+  // framebuffer as the game's canvases do (720x1280 is 1, matched half by width, half by
+  // height), so a phone's high pixel ratio shows it at the size it has natively.
+  float guiScale() const;
+  // The GUI overlay's screen in its units.
+  float guiWidth() const { return float(drawableWidth()) / guiScale(); }
+  float guiHeight() const { return float(drawableHeight()) / guiScale(); }
   // The display's refresh rate in Hz (60 when SDL cannot tell).
   int refreshRate() const;
 
@@ -70,6 +77,10 @@ class Window {
   static void waitForGuiFonts();
   // Makes this window's context current (several windows may be open, as in tests).
   void makeCurrent() const;
+  // After the GL context was lost and restored (a browser's WebGL): every GL resource of the
+  // old one is gone, so the renderer (shaders, buffers, textures, the font atlas, the shadow
+  // map) and ImGui's are made anew.
+  void rebuildGraphics();
 
   // The frame just drawn (before present) as RGBA rows from the top.
   std::vector<std::uint8_t> capture() const;
