@@ -45,21 +45,24 @@ Module.preRun.push(function () {
 
 // One write to IndexedDB at a time; saves that arrive meanwhile are written together next.
 // A write that has not called back after kSaveTimeoutMs counts as failed (a full quota can
-// leave it hanging for good), and the next save starts a write of its own.
+// leave it hanging for good), and the next save starts a write of its own. Every write
+// stores the whole folder, so one that succeeds after failed ones has kept everything: the
+// game hears of it (panroll_saves_kept) and takes its notice down.
 (function () {
-  var kSaveTimeoutMs = 4000;
-  var writing = false, again = false, generation = 0;
+  var kSaveTimeoutMs = 8000;
+  var writing = false, again = false, generation = 0, failures = 0;
   function failed(reason) {
+    ++failures;
     if (runtimeInitialized) Module.ccall('panroll_save_failed', null, ['string'], [reason]);
     else console.error('panroll: progress cannot be saved: ' + reason);
   }
   function write() {
     writing = true;
     again = false;
-    var mine = ++generation;
+    var mine = ++generation, started = Date.now();
     var timer = setTimeout(function () {
       if (mine !== generation) return;
-      ++generation;  // its late answer, if any, is ignored
+      ++generation;  // its late answer, if any, is ignored: the next write stores it all
       writing = false;
       failed('the browser did not store it within ' + kSaveTimeoutMs / 1000 + ' s');
       if (again) write();
@@ -68,7 +71,13 @@ Module.preRun.push(function () {
       if (mine !== generation) return;
       clearTimeout(timer);
       writing = false;
-      if (error) failed('the browser refused to store it: ' + error);
+      if (Date.now() - started > 1000) console.warn('panroll: a save took ' + (Date.now() - started) + ' ms');
+      if (error) {
+        failed('the browser refused to store it: ' + error);
+      } else if (failures > 0) {
+        failures = 0;
+        if (runtimeInitialized) Module['_panroll_saves_kept']();
+      }
       if (Module.onSaved) Module.onSaved(error);
       if (again) write();
     }

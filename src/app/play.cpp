@@ -493,6 +493,12 @@ EMSCRIPTEN_KEEPALIVE void panroll_page_state(int hidden, int graphicsLost) {
 EMSCRIPTEN_KEEPALIVE void panroll_save_failed(const char* reason) {
   game::Faults::report(game::FaultKind::Save, reason);
 }
+// A write that stored everything after failed ones: nothing of the progress is lost now.
+EMSCRIPTEN_KEEPALIVE void panroll_saves_kept() {
+  if (game::Faults::count(game::FaultKind::Save) == 0) return;
+  game::Faults::resolve(game::FaultKind::Save);
+  engine::Log::instance().info("saves: the browser has stored the progress after all");
+}
 // The game clock, for the browser test.
 EMSCRIPTEN_KEEPALIVE double panroll_game_time() {
 #ifdef PANROLL_HAS_SDL

@@ -7,7 +7,8 @@
 // - a lost WebGL context pauses the game, and once restored the picture is back;
 // - a reload on the victory screen keeps the win;
 // - the developer console opens with its key and runs a command;
-// - after that one visit the page starts with no network (its service worker) and plays.
+// - after that one visit the page starts with no network (its service worker) and plays;
+//   a new build's worker replaces the cache.
 // Then, each in a fresh profile, storage that fails (no IndexedDB, IndexedDB refusing to
 // open, a quota too small to write) shows the game's "Progress cannot be saved" notice
 // while the game plays on. Any other error in the page's console fails the test.
@@ -198,16 +199,44 @@ async function storageFault(fault, siteBase) {
   await context.close();
 }
 
+// A new build (its service worker names another cache) replaces the old build's cache.
+async function update(site) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const watched = watchConsole(page);
+  lines = watched.lines;
+  const caches = () => page.evaluate(() => caches.keys());
+  await page.goto(site.base + '?quiet=0');
+  await watched.waitForLine(/Player level = \d+/, 60000);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+  const [old] = await caches();
+  const { readFile } = await import('node:fs/promises');
+  const worker = await readFile(path.join(root, 'build/web/sw.js'), 'utf8');
+  site.overrides['/sw.js'] = worker.replace(/const CACHE = '[^']*'/, "const CACHE = 'panroll-next'");
+  lines.length = 0;
+  await page.reload();
+  await watched.waitForLine(/Player level = \d+/, 60000);
+  await page.waitForFunction(async () => (await caches.keys()).join() === 'panroll-next', null,
+                             { timeout: 30000 })
+    .catch(async () => { throw new Error(`after an update the caches are ${await caches()}`); });
+  delete site.overrides['/sw.js'];
+  if (watched.errors.length) throw new Error('console error: ' + watched.errors[0]);
+  console.log(`update: the cache ${old} was replaced by the new build's`);
+  await context.close();
+}
+
 try {
   await playThrough();
   const second = await serveSite();  // the first is closed for the offline start
   try {
+    await update(second);
     for (const fault of storageFaults) await storageFault(fault, second.base);
   } finally {
     second.close();
   }
   console.log('ok: sound on the first tap, a hidden page and a lost context paused, the win kept ' +
-              `over a reload, the console, an offline start, ${storageFaults.length} storage faults told`);
+              'over a reload, the console, an offline start, an update of the cache, ' +
+              `${storageFaults.length} storage faults told`);
 } catch (e) {
   failed = true;
   console.error('browser test failed:', e.message);

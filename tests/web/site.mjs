@@ -25,10 +25,18 @@ function findChromium() {
 // Serves build/web/ and returns its base URL and a close function, which also drops the
 // open connections (the page is offline from then on). `isolated` sends the cross-origin
 // isolation headers, which give the page's clock its fine resolution.
-// `dir` serves another build's folder (a baseline to compare with).
+// `dir` serves another build's folder (a baseline to compare with). The returned
+// `overrides` maps a path ('/sw.js') to the text served for it instead (a new build).
 export async function serveSite({ isolated = false, dir = site } = {}) {
+  const overrides = {};
   const server = createServer(async (req, res) => {
-    let file = path.join(dir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const pathname = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (pathname in overrides) {
+      res.writeHead(200, { 'Content-Type': types[path.extname(pathname)] || 'text/plain' });
+      res.end(overrides[pathname]);
+      return;
+    }
+    let file = path.join(dir, pathname);
     if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
     if (file.endsWith('/')) file = path.join(file, 'index.html');
     try {
@@ -45,6 +53,7 @@ export async function serveSite({ isolated = false, dir = site } = {}) {
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   return {
     base: `http://127.0.0.1:${server.address().port}/`,
+    overrides,
     close: () => { server.close(); server.closeAllConnections(); },
   };
 }
