@@ -33,12 +33,11 @@ def written_files(folder):
 
 def main():
     with tempfile.TemporaryDirectory(prefix="panroll-gen-") as tmp:
-        out = {name: os.path.join(tmp, name) for name in ("levels", "sounds", "icons", "app")}
+        out = {name: os.path.join(tmp, name) for name in ("levels", "sounds", "icons")}
         jobs = [
             [sys.executable, os.path.join(ROOT, "tools", "gen_levels.py"), "--out", out["levels"]],
             ["bash", os.path.join(ROOT, "tools", "gen_sounds.sh"), "--out", out["sounds"]],
             [sys.executable, os.path.join(ROOT, "tools", "gen_icons.py"), "--out", out["icons"]],
-            [sys.executable, os.path.join(ROOT, "tools", "gen_icons.py"), "--app", out["app"]],
         ]
         with ThreadPoolExecutor(len(jobs)) as pool:
             errors = [e for e in pool.map(run, jobs) if e]
@@ -47,7 +46,7 @@ def main():
             return 1
         # Where each generator's output lives in the repository.
         committed = {"levels": ASSETS, "sounds": os.path.join(ASSETS, "sounds"),
-                     "icons": os.path.join(ASSETS, "icons"), "app": os.path.join(ROOT, "web", "icons")}
+                     "icons": os.path.join(ASSETS, "icons")}
         problems = []
         for kind, folder in out.items():
             files = sorted(written_files(folder))
