@@ -403,6 +403,7 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"13_simd_rows", [](Settings& s) { s.simdRows = true; }},
       {"14_lean_setup", [](Settings& s) { s.leanSetup = true; }},
       {"15_aabb_slack", [](Settings& s) { s.aabbSlack = 0.02f; }},
+      {"16_grid", [](Settings& s) { s.broadphase = Broadphase::Grid; }},
   };
 }
 
