@@ -1,7 +1,8 @@
 // The shipped levels through their peaks. The autopilot plays every configured level, each in
 // a fresh game, at the game's own time scales, one 60 fps frame at a time; every whole frame
-// (its fixed physics steps, every script, the system schedule) is timed. Each level that peaks
-// at 300 balls or more gives one row, named after the level, with these counters:
+// (its fixed physics steps, every script, the system schedule) is timed in the thread's CPU
+// time. Each level that peaks at 300 balls or more gives one row, named after the level,
+// with these counters:
 // - peak_balls: the most balls alive at once;
 // - peak_median_ms, peak_p99_ms: the frames with at least 90% of that peak alive;
 // - multiply_median_ms, multiply_p99_ms: those of the peak's frames in which balls were added
@@ -12,8 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+// This thread's CPU time: the machine's other work does not count.
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 struct Frame {
@@ -55,10 +63,9 @@ LevelRun play(int index) {
   LevelRun run;
   int before = game::ScoreCounter::score;
   for (int64_t frame = 0; frame < kMaxFrames && session.levelsEnded() == 0; ++frame) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMs();
     session.step();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = threadMs() - start;
     const int balls = game::ScoreCounter::score;
     run.frames.push_back({ms, balls, balls > before});
     run.peak = std::max(run.peak, balls);

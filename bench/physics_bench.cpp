@@ -15,16 +15,15 @@
 // wide/1000 (and the Lockstep and Ladder cases): the earlier scene, 1000 balls on a wide
 // 14 x 10 m tray simulated as the reference frame, which no level uses.
 //
-// Counters: median_ms, p99_ms (per step), tunnelled (balls found under the pan's floor
-// inside its footprint), spilled (game: balls that fell past the bottom; wide: balls that fell
-// over the rims; both are put back), restless_mps (the piled balls' mean speed relative to the
-// pan at the end: a steady pile is slow), balls (alive at the end), manifolds (touching pairs
-// at the end).
-// Machines drift, so the Lockstep cases run a variant and Bullet's defaults one step each in
-// turn and report the ratio of their medians.
+// Steps are timed in the thread's CPU time. Counters: median_ms, p99_ms (per step), tunnelled
+// (balls found under the pan's floor inside its footprint), spilled (game: balls that fell past the
+// bottom; wide: balls that fell over the rims; both are put back), restless_mps (the piled balls'
+// mean speed relative to the pan at the end: a steady pile is slow), balls (alive at the end),
+// manifolds (touching pairs at the end). Machines drift, so the Lockstep cases run a variant and
+// Bullet's defaults one step each in turn and report the ratio of their medians.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -68,6 +67,13 @@ BodyDesc driven(btScalar mass, unsigned frozenAxes) {
   b.freezePosition = frozenAxes;
   b.freezeRotation = kAxisAll;
   return b;
+}
+
+// This thread's CPU time: the machine's other work does not count.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 // The pan swings up and down and the level's world scrolls past, wrapping round once it has
@@ -137,9 +143,9 @@ class PourScene {
   // One game step; returns the seconds spent in the physics step alone.
   double step() {
     steer(world_, pan_, level_, steps_, kWorldSpeed, 20 - kWorldWrap, kWorldWrap);
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     world_.step(kDt);
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = threadSeconds() - start;
     ++steps_;
     putBackLostBalls();
     return seconds;
@@ -227,11 +233,11 @@ class GameScene {
   // One game step with its removals and additions; returns the seconds they took.
   double step() {
     steer(world_, pan_, level_, steps_, game::kWorldVelocity, -game::kWorldWrap, game::kWorldWrap);
-    auto start = std::chrono::steady_clock::now();
+    double start = threadSeconds();
     removeLostBalls();
     spawn();
     world_.step(kDt);
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = threadSeconds() - start;
     ++steps_;
     return seconds;
   }
