@@ -113,9 +113,11 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->boxSphere);
   }
-  if (settings_.leanSphereSphere)
+  if (settings_.leanSphereSphere) {
     bt_->dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->sphereSphere);
+    bt_->dispatcher.leanSpheres = true;
+  }
   bt_->world = std::make_unique<SteppedWorld>(&bt_->dispatcher, bt_->broadphase.get(), &bt_->solver,
                                               &bt_->config);
   auto& w = *bt_->world;

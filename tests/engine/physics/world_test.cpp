@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/dispatcher.h"
 #include "engine/physics/world.h"
 #include "param_name.h"
 
@@ -412,6 +413,29 @@ TEST_P(BigPile, HoldsOnASwingingTrayAndComesToRest) {
   EXPECT_EQ(under, 0);
   EXPECT_EQ(out, 0);
   EXPECT_LT(speed / count, 0.05);
+}
+
+// Ball against ball called directly gives the very contacts Bullet's generic near callback
+// gets from the same algorithm: a pile settles bit for bit the same either way.
+TEST(PhysicsWorld, TheDirectBallContactMatchesTheGenericPath) {
+  auto pile = [](bool direct) {
+    World w(Settings::tuned());
+    static_cast<Dispatcher*>(w.bullet().getDispatcher())->leanSpheres = direct;
+    floorAt(w, 0, 20);
+    std::vector<BodyId> balls;
+    for (int i = 0; i < 200; ++i)
+      balls.push_back(ball(w,
+                           {btScalar(i % 6) * 0.55f + btScalar(i / 36) * 0.1f,
+                            0.3f + btScalar(i / 36) * 0.6f, btScalar(i / 6 % 6) * 0.55f},
+                           1));
+    run(w, 150);
+    std::vector<btTransform> poses;
+    for (BodyId b : balls) poses.push_back(w.pose(b));
+    return poses;
+  };
+  std::vector<btTransform> generic = pile(false), direct = pile(true);
+  ASSERT_EQ(generic.size(), direct.size());
+  EXPECT_EQ(std::memcmp(generic.data(), direct.data(), generic.size() * sizeof(btTransform)), 0);
 }
 
 TEST(PhysicsWorld, RestitutionIsTheProductOfBothSides) {
