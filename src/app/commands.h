@@ -39,7 +39,8 @@ int playWindow(const PlayOptions& options);
 // Play headless: replays, autopilot runs, fixed frame counts. Prints one line per ended
 // level and a summary with the state hash.
 int playHeadless(const PlayOptions& options);
-// No display: level 1 by the autopilot, with progress and the outcome.
+// No display: the player's next level (level 1 for a new player) by the autopilot, with
+// progress and the outcome.
 int playDemo(const PlayOptions& options);
 
 struct ValidateOptions {

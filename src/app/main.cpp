@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       "panroll: drag the pan up and down, roll the balls through the gates, keep at least one "
       "alive to the finish.\n"
       "With no arguments it plays in a window, or, with no display, plays the headless demo "
-      "(level 1 by the autopilot).",
+      "(the player's next level by the autopilot; level 1 for a new player).",
       "panroll"};
   cli.set_version_flag("--version", "panroll 0.1.0");
 

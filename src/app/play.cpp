@@ -295,7 +295,7 @@ int playDemo(const PlayOptions& options) {
   PlayOptions quiet = options;
   quiet.quiet = true;  // the progress lines are the demo's output
   Environment env(quiet);
-  std::printf("panroll: no display, playing the headless demo (level 1 by the autopilot)\n");
+  std::printf("panroll: no display, playing the headless demo (the next level by the autopilot)\n");
   game::SessionOptions so;
   so.prefs = env.prefs;
   so.seed = options.seed;
@@ -303,7 +303,7 @@ int playDemo(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
-  session.start();  // start-up loads level 1 whatever the saved progress says
+  session.start();  // start-up loads the level the saved progress is on
 
   auto start = std::chrono::steady_clock::now();
   int64_t nextReport = 0;
