@@ -32,6 +32,7 @@ struct PlayOptions {
   bool stats = false;                  // headless: objects and memory after each level
   bool adsFail = false;                // the ad service whose loads and rewarded shows fail
   bool adsRewards = false;             // the autopilot takes x3 rewards and revivals
+  bool dev = false;                    // the developer keys work (always in a debug build)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.

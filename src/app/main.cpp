@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_flag("--dev", play.dev,
+               "Developer mode: the keys Space (clears all saved data), 1 (starts a game) and B "
+               "(lists unbound buttons) work; without it they do nothing, except in a debug "
+               "build");
   bool traceStartup = false;
   cli.add_flag("--trace-startup", traceStartup,
                "Print to stderr how long each step of start-up and exit took");

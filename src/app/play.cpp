@@ -34,6 +34,7 @@
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 
 #ifdef PANROLL_HAS_SDL
@@ -227,6 +228,7 @@ int playHeadless(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   so.autopilotSteers = !options.idle;
+  so.developerMode = options.dev;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -340,6 +342,7 @@ class WindowGame {
   explicit WindowGame(const PlayOptions& options)
       : options_(options), env_(options), runtime_(runtimeOptions(options, env_)) {
     engine::startup::mark("runtime made");
+    runtime_.state<game::DeveloperMode>().requested = options.dev;
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);

@@ -39,7 +39,9 @@ TEST(Flow, AnIdleMenuKeepsThePanAndTheBallForHours) {
 }
 
 TEST(Flow, DeveloperKeyOneStartsTheGame) {
-  Game g;
+  game::SessionOptions o;
+  o.developerMode = true;
+  Game g(o);
   g.frames(2);
   g.session->runtime().input().keyDown(engine::KeyCode::Alpha1);
   g.frames(1);

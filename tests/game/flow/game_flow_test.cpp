@@ -2,6 +2,7 @@
 
 #include "../game_fixture.h"
 #include "game/core/faults.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -256,6 +257,7 @@ TEST_F(GameFlowTest, AMoneyRewardOfZeroStillRequestsASave) {
 }
 
 TEST_F(GameFlowTest, DeveloperKeyOneStartsTheGame) {
+  DeveloperMode::current().requested = true;
   start();
   frame();
   runtime->input().push(
