@@ -24,9 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -337,21 +335,17 @@ void report(benchmark::State& state, Times& times, Scene& scene, const char* pre
   state.counters[p + "spilled"] = scene.spilled();
 }
 
-// The scene lives on between the library's calls (it calls again with more iterations): one
-// warm-up, and every step it ran counts.
-struct GameRun {
-  std::unique_ptr<GameScene> scene;
+void Game(benchmark::State& state, Settings settings, int balls) {
+  GameScene scene(settings, balls);
   Times times;
-};
-
-void Game(benchmark::State& state, Settings settings, int balls, GameRun* run) {
-  if (!run->scene) run->scene = std::make_unique<GameScene>(settings, balls);
-  for (auto _ : state) run->times.ms.push_back(run->scene->step() * 1e3);
-  report(state, run->times, *run->scene, "");
-  state.counters["balls"] = double(run->scene->balls());
-  state.counters["manifolds"] =
-      double(run->scene->world().bullet().getDispatcher()->getNumManifolds());
-  state.counters["steps"] = double(run->times.ms.size());
+  for (auto _ : state) {
+    double s = scene.step();
+    state.SetIterationTime(s);
+    times.ms.push_back(s * 1e3);
+  }
+  report(state, times, scene, "");
+  state.counters["balls"] = double(scene.balls());
+  state.counters["manifolds"] = double(scene.world().bullet().getDispatcher()->getNumManifolds());
 }
 
 void Wide(benchmark::State& state, Settings settings) {
@@ -416,14 +410,16 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
 constexpr int kIterations = 400;
 
 int registerAll() {
-  // Named plainly (game/N): the library picks the number of steps, at least half a second's.
-  static std::deque<GameRun> runs;
+  // The same steps every run: the scene's state at the end depends on how long it ran.
   for (int balls : {1000, 2000, 4000})
     benchmark::RegisterBenchmark(("game/" + std::to_string(balls)).c_str(), Game, Settings::tuned(),
-                                 balls, &runs.emplace_back())
+                                 balls)
+        ->Iterations(kIterations)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("game/1000/bullet_default", Game, Settings::bulletDefault(), 1000,
-                               &runs.emplace_back())
+  benchmark::RegisterBenchmark("game/1000/bullet_default", Game, Settings::bulletDefault(), 1000)
+      ->Iterations(kIterations)
+      ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("wide/1000", Wide, Settings::tuned())
       ->Iterations(kIterations)
