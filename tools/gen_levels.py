@@ -18,7 +18,7 @@ def P(prefab, name, pos, **kw):
 # finish's bowl and scales, where the balls end. Each view: the point it looks at, its
 # pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
 # point shows (fractions of the width from the left and of the height from the bottom).
-PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42),
+PLAY_VIEW = dict(look=(0, 1.0), pitch=2, yaw=75, fov=40, distance=20, screen=(0.25, 0.44),
                  near=7, near_fade=(9.5, 11.5))
 FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
 # The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
