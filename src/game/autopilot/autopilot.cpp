@@ -193,9 +193,14 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
         case Piece::Kind::Kill:
           score -= near * cargo * 4 * balls;
           break;
-        case Piece::Kind::PanObstacle:
-          score -= near * (overlap(panLow - 0.5f, panHigh + 0.5f) > 0 ? 1e6f : 0.0f);
+        case Piece::Kind::PanObstacle: {
+          // One alongside the pan already blocks the whole way there, not just the lane.
+          const bool alongside = piece.box.minX <= panBox->maxX + 1;
+          const float low = std::min(y, alongside ? panY : y) + panLow - 0.5f;
+          const float high = std::max(y, alongside ? panY : y) + panHigh + 0.5f;
+          if (low < piece.box.maxY && high > piece.box.minY) score -= near * 1e6f;
           break;
+        }
         case Piece::Kind::Goal:  // the balls must ride through the victory volume
           score += near * cargo * 2 * balls;
           break;
