@@ -216,8 +216,8 @@ def dump(root, path):
 
 # --- the levels -------------------------------------------------------------------------
 # A level is a course of rows about 30 units apart (time for the pan to change one lane).
-# In each row one lane is worth taking (a gate, or late on a wall the crowd can afford) and
-# the lanes beside it threaten the balls. The rows are drawn from a random source seeded per
+# In each row one lane is worth taking (a gate, or late on a wall the crowd can afford); the
+# lanes beside it hold a lesser gate or, ever more often along the list, a threat. The rows are drawn from a random source seeded per
 # level, so the generator writes the same files on every run.
 import random
 
@@ -255,8 +255,16 @@ FEATURES = {  # pieces across every lane between two rows
     "bouncer": lambda l, x, k: l.bouncer(x, k * LANE - 3.0),  # under the lane: hits falling balls
 }
 
-def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), start_lane=0,
-           crowd_walls=False, features=None, idle_loses=True, peak=1000):
+def lesser(cell, rng):
+    """A gate worth less than `cell`, for the lanes beside the best one."""
+    n = int(cell[1:])
+    if cell.startswith("x"):
+        return f"x{n - 1}" if n > 2 else rng.choice(("+3", "+5"))
+    return f"+{max(1, n // 3)}"
+
+def course(l, rng, x0, x1, band, stages, threats, spacing=38, idle_rows=(1, 4), start_lane=0,
+           crowd_walls=False, features=None, idle_loses=True, peak=1000, danger=0.3,
+           welcome=True):
     """Rows from x0 to x1 in the lanes of `band` (lowest, highest). `stages` lists
     (fraction of the course, gate stage); `threats` the kinds the other lanes hold. When
     `idle_loses`, the rows of `idle_rows` put blocks in the lane the idle pan stays in."""
@@ -269,7 +277,9 @@ def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), 
     while x <= x1:
         row = len(xs)
         choices = [k for k in (lane - 1, lane, lane + 1) if lo <= k <= hi]
-        if idle(row) or idle(row - 1):
+        if welcome and row == 0:  # the first row asks for no move: its gate is in the pan's lane
+            choices = [start_lane]
+        elif idle(row) or idle(row - 1):
             choices = [k for k in choices if k != start_lane] or [start_lane + 1]
         lane = rng.choice(choices)
         xs.append(x); lanes.append(lane)
@@ -292,7 +302,13 @@ def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), 
         following = lanes[row + 1] if row + 1 < len(lanes) else good
         for k in (good - 1, good + 1):
             if not lo <= k <= hi or k == following: continue
-            threat = "blocks" if (idle(row) and k == start_lane) else rng.choice(threats)
+            if idle(row) and k == start_lane:
+                threat = "blocks"
+            elif (rng.random() < danger and not (welcome and row == 0)) or not cell[0] in "x+":
+                threat = rng.choice(threats)
+            else:  # most rows offer a choice, not a death: a lesser gate beside the best one
+                put(l, x, k, lesser(cell, rng), balls)
+                continue
             if threat == "obstacle" and k == (lanes[row - 1] if row else start_lane):
                 threat = "blocks"  # the pan comes from that lane: it could not leave in time
             put(l, x, k, threat, balls)
@@ -322,7 +338,13 @@ def difficulty(index, count):
 # row shows on screen (the view reaches about 90 ahead) well before that.
 FIRST_ROW = 95
 
+# The share of the lanes beside the best one that threaten the balls rather than offer a
+# lesser gate: it rises along the list, so later levels punish a wrong lane more often.
+def danger(name):
+    return round(0.12 + 0.03 * int(name[-2:]), 2)
+
 def simple(name, seed, length, band, stages, threats, **kw):
+    kw.setdefault("danger", danger(name))
     l = Level(name)
     last = course(l, random.Random(seed), FIRST_ROW, length - 45, band, STAGES[stages], threats,
                   **kw)
@@ -331,6 +353,7 @@ def simple(name, seed, length, band, stages, threats, **kw):
 def pipe(name, seed, length, camstart, band1, band2, stages, threats, drop=8, D=26, **kw):
     """A pipe level: a course for the first pan up to the camera start, then one for the
     second pan, placed relative to it (its lanes start at -drop / 4)."""
+    kw.setdefault("danger", danger(name))
     l = Level(name, pipe=D); l.camstart = camstart; l.pipe_drop = drop
     rng = random.Random(seed)
     course(l, rng, FIRST_ROW, camstart - 30, band1, STAGES["grow"], threats, **kw)
@@ -338,7 +361,7 @@ def pipe(name, seed, length, camstart, band1, band2, stages, threats, drop=8, D=
     start2 = int(-drop / LANE)
     kw2 = dict(kw); kw2.pop("features", None)
     last = course(l, rng, b + 55, length - 45, band2, STAGES[stages], threats,
-                  start_lane=start2, idle_loses=False, **kw2)
+                  start_lane=start2, idle_loses=False, welcome=False, **kw2)
     return l, length, last
 
 LEVELS = [
@@ -356,23 +379,23 @@ LEVELS = [
     lambda: pipe("Level09", 109, 900, 360, (-1, 1), (-3, -1), "big", ["blocks", "wallx"], peak=300),
     lambda: simple("Level10", 110, 920, (-1, 2), "big", ["blocks", "obstacle", "zone"],
                    features={4: "pull"}, peak=350),
-    lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=33, peak=300),
+    lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=37, peak=300),
     lambda: pipe("Level12", 112, 980, 380, (-1, 1), (-3, -1), "big", ["zone", "wallx", "blocks"], peak=400),
     lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True, peak=500),
     lambda: simple("Level14", 114, 1040, (-2, 1), "huge", ["blocks", "wallx", "obstacle"],
-                   spacing=33, crowd_walls=True, features={5: "apart", 12: "together"}, peak=450),
+                   spacing=37, crowd_walls=True, features={5: "apart", 12: "together"}, peak=450),
     lambda: pipe("Level15", 115, 1080, 400, (-1, 1), (-3, -1), "huge", ["blocks", "zone"],
                  crowd_walls=True, peak=600),
     lambda: simple("Level16", 116, 1100, (-1, 2), "huge", ["zone", "blocks", "wallx"],
-                   spacing=32, crowd_walls=True, features={7: "collector"}, peak=700),
+                   spacing=36, crowd_walls=True, features={7: "collector"}, peak=700),
     lambda: simple("Level17", 117, 1140, (-2, 1), "huge", ["blocks", "obstacle", "zone"],
-                   spacing=32, crowd_walls=True, peak=800),
+                   spacing=36, crowd_walls=True, peak=800),
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
-                 spacing=32, crowd_walls=True, peak=600),
+                 spacing=36, crowd_walls=True, peak=600),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=31, crowd_walls=True, features={9: "pull"}, peak=900),
+                   spacing=35, crowd_walls=True, features={9: "pull"}, peak=900),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=31, crowd_walls=True, features={4: "apart", 10: "together"}, peak=1000),
+                   spacing=35, crowd_walls=True, features={4: "apart", 10: "together"}, peak=1000),
 ]
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])

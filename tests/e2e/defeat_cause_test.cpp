@@ -49,8 +49,8 @@ TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
   EXPECT_EQ(title->text, game::UiDefeatScreen::wording(expected).title);
 }
 
-// Idle players lose levels 2 and 5.
-INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(1, 4));
+// Idle players lose levels 3 and 5.
+INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(2, 4));
 
 TEST(DefeatCause, APanCrashOutweighsTheBallsItSpilled) {
   game::SessionOptions idle = e2e::withAutopilot();

@@ -14,7 +14,7 @@ TEST(NearFade, TheLabelOfAGateThePanHasPassedIsGoneFromTheDefeatScreen) {
   idle.autopilotSteers = false;
   Game g(idle);
   g.session->step();
-  g.session->loadLevel(1);  // level 2: the idle pan loses its balls beside a "+10" gate
+  g.session->loadLevel(2);  // level 3: the idle pan loses its balls to the blocks of its lane
   g.until([&] { return !g.results.empty(); }, 60 * 60, "the end of the level");
   ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
   g.session->stopAutopilot();  // no retry

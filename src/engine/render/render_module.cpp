@@ -110,10 +110,10 @@ void RenderModule::addWorld(float aspect) {
     {
       // The label's top: half an em over its centre, the way the camera sees up.
       const Vector3 at{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
-      const float emHigh = label->characterSize * Vector3{model.at(0, 1), model.at(1, 1),
-                                                          model.at(2, 1)}.magnitude();
-      const float shown = camera->shownBelowLabelCeiling(
-          at + camera->transform().up() * (0.6f * emHigh), aspect);
+      const float emHigh = label->characterSize *
+                           Vector3{model.at(0, 1), model.at(1, 1), model.at(2, 1)}.magnitude();
+      const float shown =
+          camera->shownBelowLabelCeiling(at + camera->transform().up() * (0.6f * emHigh), aspect);
       if (shown <= 0) continue;
       color.a *= shown;
       outlineColor.a *= shown;

@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/components.h"
+#include "game/level/finish_scripts.h"
+#include "game/level/pan_scripts.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -83,7 +85,7 @@ TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) 
       engine::Vector3 at = pan->transform().position();
       const float y = at.y;
       const std::string where = pan->path() + " at height " + std::to_string(y);
-      for (float px : {at.x, at.x + 5.0f})  // its middle and its front end
+      for (float px : {at.x, at.x + 5.0f})     // its middle and its front end
         for (float py : {y - 0.3f, y + 2.0f})  // the floor, the balls riding 2 over it
           for (float pz : {-1.2f, 1.2f}) onScreen({px, py, pz}, where + ": the pan");
       for (float ahead : {20.0f, 40.0f, 60.0f})  // a lane is 4 high, centred 1 over the pan
@@ -121,19 +123,53 @@ TEST_P(ShippedLevel, ThePansLaneShowsOnOneScreenBandAtEveryDistance) {
                          lens->worldToScreenPoint({at.x + 60, laneY, 0}, kWidth, kHeight).y) /
                         2;
     for (float ahead = 10; ahead <= 60; ahead += 5) {
-      const std::string where = "height " + std::to_string(at.y) + ", " +
-                                std::to_string(ahead) + " ahead";
+      const std::string where =
+          "height " + std::to_string(at.y) + ", " + std::to_string(ahead) + " ahead";
       const float inLane = lens->worldToScreenPoint({at.x + ahead, laneY, 0}, kWidth, kHeight).y;
-      const float above =
-          lens->worldToScreenPoint({at.x + ahead, laneY + 4, 0}, kWidth, kHeight).y;
-      const float below =
-          lens->worldToScreenPoint({at.x + ahead, laneY - 4, 0}, kWidth, kHeight).y;
+      const float above = lens->worldToScreenPoint({at.x + ahead, laneY + 4, 0}, kWidth, kHeight).y;
+      const float below = lens->worldToScreenPoint({at.x + ahead, laneY - 4, 0}, kWidth, kHeight).y;
       EXPECT_NEAR(inLane, bandY, kBandHalf) << where;
       EXPECT_GT(above, bandY + 2 * kBandHalf) << where;
       EXPECT_LT(below, bandY - 2 * kBandHalf) << where;
     }
   }
   InputSystem::IsMove = false;
+}
+
+// Nothing that can cost a ball reaches the pan in the first 3 s of real time after the world
+// starts rolling, whatever the player does, and the first such piece shows on screen at least
+// 2.5 s before it reaches the pan.
+TEST_P(ShippedLevel, TheFirstHazardComesLateAndShowsEarly) {
+  frames(1);
+  const auto* world = level.getComponentInChildren<WorldMove>();
+  ASSERT_NE(world, nullptr);
+  // World units a real second: the roll per fixed step, at the play time scale.
+  const float speed =
+      engine::Time::fixedDeltaTime() * world->worldSpeed * 100 * LevelTimeScale::kPlay;
+  engine::GameObject& pan = *pans().front();
+  const float panFront = pan.transform().position().x + 5;
+  engine::GameObject* first = nullptr;
+  auto consider = [&](engine::Component* hazard) {
+    if (!hazard->transform().isChildOf(world->transform())) return;  // not the Catcher
+    if (!first || hazard->transform().position().x < first->transform().position().x)
+      first = &hazard->gameObject();
+  };
+  for (auto* c : level.getComponentsInChildren<ContactWithBlock>()) consider(c);
+  for (auto* c : level.getComponentsInChildren<DeleteSphere>()) consider(c);
+  for (auto* c : level.getComponentsInChildren<DeleteSphereWall>()) consider(c);
+  for (auto* c : level.getComponentsInChildren<FailGame>()) consider(c);
+  ASSERT_NE(first, nullptr);
+  const engine::Vector3 at = first->transform().position();
+  constexpr float kHalfWidest = 1.5f;  // the widest piece's half length along the track
+  EXPECT_GE((at.x - kHalfWidest - panFront) / speed, 3.0f) << first->path();
+  // 2.5 s before it reaches the pan it is in view, the HUD aside.
+  const auto* lens =
+      level.transform().find("CameraRig/Main")->gameObject().getComponent<engine::Camera>();
+  const engine::Vector3 seen = lens->worldToScreenPoint(
+      {panFront + kHalfWidest + 2.5f * speed, at.y, at.z}, kWidth, kHeight);
+  EXPECT_GT(seen.z, 0);
+  EXPECT_TRUE(seen.x >= 0 && seen.x <= kWidth && seen.y >= kBottom && seen.y <= kHudTop)
+      << first->path() << " shows at " << seen.x << ", " << seen.y;
 }
 
 TEST_P(ShippedLevel, TheFinishLineSpansThePlayfield) {
