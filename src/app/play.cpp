@@ -226,7 +226,7 @@ int playHeadless(const PlayOptions& options) {
   so.shop = options.shop;
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
-  so.autopilotSteers = !options.idle;
+  so.player = options.player;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -363,7 +363,8 @@ class WindowGame {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;
       pilot.adsRewards = options.adsRewards;
-      pilot.steer = !options.idle;
+      pilot.player = options.player;
+      pilot.seed = options.seed;
       autopilot_ = std::make_unique<game::Autopilot>(pilot);
     }
   }
