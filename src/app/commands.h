@@ -18,11 +18,11 @@ struct PlayOptions {
   // times over (30 minutes of play), so that a run never hangs.
   int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
-  bool shop = false;       // the autopilot visits the store
+  bool shop = false;                                   // the autopilot visits the store
   game::PlayerKind player = game::PlayerKind::Expert;  // who the autopilot is
-  std::string inputFile;   // replay
-  std::string recordFile;  // write what was fed
-  std::string screenshot;  // window runs: PNG of the last frame
+  std::string inputFile;                               // replay
+  std::string recordFile;                              // write what was fed
+  std::string screenshot;                              // window runs: PNG of the last frame
   uint32_t seed = 12345;
   std::string dataDir;                 // empty: the user's data directory
   std::string logFile;                 // JSON lines, one per log message

@@ -328,10 +328,10 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
   }
   if (tally.idleRuns > 0) {
     const int idleWon = tally.idleRuns - tally.idleLosses;
-    row.idle = idleUnfinished     ? "unfinished"
-               : idleWon == 0     ? "defeat"
+    row.idle = idleUnfinished              ? "unfinished"
+               : idleWon == 0              ? "defeat"
                : idleWon == tally.idleRuns ? "victory"
-                                  : fmt::format("won {}/{}", idleWon, tally.idleRuns);
+                                           : fmt::format("won {}/{}", idleWon, tally.idleRuns);
   }
   row.par = int(std::lround(median(finals)));
   row.peak = int(std::lround(median(peaks)));
@@ -408,8 +408,7 @@ int validateLevels(const ValidateOptions& options) {
     std::fprintf(stderr,
                  "\rvalidate-levels: %zu/%zu runs (%d levels x %u seeds, %s), %d workers, %.0f s%s",
                  results.size(), runs.size(), lastLevel - firstLevel + 1, seeds, players.c_str(),
-                 jobs,
-                 std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
+                 jobs, std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
     std::fflush(stderr);
   };
   playAll(runs, options, jobs, [&](const RunResult& r) {
@@ -432,25 +431,25 @@ int validateLevels(const ValidateOptions& options) {
     tallies.push_back(tally);
     playTotal += row.playSeconds;
     if (options.json) {
-      nlohmann::ordered_json j = {{"index", row.index},
-                                  {"name", row.name},
-                                  {"kind", row.kind},
-                                  {"outcome", row.outcome},
-                                  {"balls", row.balls},
-                                  {"peak", row.peak},
-                                  {"par", row.par},
-                                  {"idle", row.idle},
-                                  {"casual_wins", tally.casualWins},
-                                  {"casual_runs", tally.casualRuns},
-                                  {"idle_first_loss_s", tally.idleFirstLoss
-                                                            ? nlohmann::json(*tally.idleFirstLoss)
-                                                            : nlohmann::json(nullptr)},
-                                  {"game_s_min", row.gameMin},
-                                  {"game_s_max", row.gameMax},
-                                  {"play_s_min", row.playMin},
-                                  {"play_s_max", row.playMax},
-                                  {"real_s", row.realSeconds},
-                                  {"ratio", ratioOf(row)}};
+      nlohmann::ordered_json j = {
+          {"index", row.index},
+          {"name", row.name},
+          {"kind", row.kind},
+          {"outcome", row.outcome},
+          {"balls", row.balls},
+          {"peak", row.peak},
+          {"par", row.par},
+          {"idle", row.idle},
+          {"casual_wins", tally.casualWins},
+          {"casual_runs", tally.casualRuns},
+          {"idle_first_loss_s",
+           tally.idleFirstLoss ? nlohmann::json(*tally.idleFirstLoss) : nlohmann::json(nullptr)},
+          {"game_s_min", row.gameMin},
+          {"game_s_max", row.gameMax},
+          {"play_s_min", row.playMin},
+          {"play_s_max", row.playMax},
+          {"real_s", row.realSeconds},
+          {"ratio", ratioOf(row)}};
       std::printf("%s\n", j.dump().c_str());
     } else {
       std::printf(

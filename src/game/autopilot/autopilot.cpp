@@ -6,7 +6,6 @@
 
 #include "engine/input/input.h"
 #include "engine/object.h"
-#include "engine/physics/components.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/time.h"
@@ -15,7 +14,6 @@
 #include "game/autopilot/casual.h"
 #include "game/autopilot/pieces.h"
 #include "game/input/ui_button.h"
-#include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
 #include "game/store/store_views.h"
@@ -83,7 +81,8 @@ std::optional<PlayerKind> playerFromName(std::string_view name) {
 Autopilot::Autopilot() : Autopilot(Options{}) {}
 
 Autopilot::Autopilot(Options options) : options_(options) {
-  if (options_.player == PlayerKind::Casual) casual_ = std::make_unique<CasualPlayer>(options_.seed);
+  if (options_.player == PlayerKind::Casual)
+    casual_ = std::make_unique<CasualPlayer>(options_.seed);
 }
 
 Autopilot::~Autopilot() = default;
@@ -134,10 +133,11 @@ float Autopilot::targetLane(const engine::GameObject& pan, const LaneChoice& cho
     highest = std::min(highest, field->top);
   }
   float bestY = panY, bestScore = -1e30f;
+  std::vector<std::pair<float, float>> worths;  // each height tried and what it is worth
   for (float dy = -kLaneRange; dy <= kLaneRange; dy += kLaneStep) {
     const float y = panY + dy;
     if (y < lowest - kLaneStep / 2 || y > highest + kLaneStep / 2) continue;
-    float score = -0.02f * std::abs(dy);  // stay put unless something is worth moving for
+    float score = 0;
     for (const Piece& piece : pieces) {
       const float ahead = std::max(0.0f, piece.box.minX - panBox->maxX);
       const float near = 1.0f / (1.0f + ahead / 6.0f);
@@ -166,12 +166,26 @@ float Autopilot::targetLane(const engine::GameObject& pan, const LaneChoice& cho
           break;
       }
     }
+    worths.emplace_back(y, score);
+    score -= 0.02f * std::abs(dy);  // stay put unless something is worth moving for
     if (score > bestScore) {
       bestScore = score;
       bestY = y;
     }
   }
-  return bestY;
+  if (choice.middle <= 0 || worths.empty()) return bestY;
+  // The middle of the heights around the best that are worth as much, within reach.
+  const auto best =
+      std::find_if(worths.begin(), worths.end(), [&](const auto& w) { return w.first == bestY; });
+  if (best == worths.end()) return bestY;
+  const float tolerance = 0.02f * std::max(1.0f, std::abs(best->second));
+  auto alike = [&](const std::pair<float, float>& w) {
+    return w.second >= best->second - tolerance && std::abs(w.first - bestY) <= choice.middle;
+  };
+  auto low = best, high = best;
+  while (low != worths.begin() && alike(*(low - 1))) --low;
+  while (high + 1 != worths.end() && alike(*(high + 1))) ++high;
+  return (low->first + high->first) / 2;
 }
 
 void Autopilot::drag(engine::InputState& input, float deltaY) {

@@ -35,17 +35,19 @@ namespace game {
 
 class CasualPlayer;
 
-// How a lane is chosen: which pieces count, and what an adder gate is worth at most per
-// riding ball (a multiplier of n is worth n - 1, an adder of n 0.1 n).
+// How a lane is chosen: which pieces count, what an adder gate is worth at most per riding
+// ball (a multiplier of n is worth n - 1, an adder of n 0.1 n), and whether the pan aims at
+// the middle of the best opening, as far as `middle` from its edge (0: the nearest best).
 struct LaneChoice {
   std::function<bool(const engine::GameObject&)> sees;  // null: every piece
   float adderCap = 1e30f;
+  float middle = 0;
 };
 
 class Autopilot {
  public:
   struct Options {
-    bool tapMenus = true;  // start, complete and restart
+    bool tapMenus = true;                    // start, complete and restart
     PlayerKind player = PlayerKind::Expert;  // who steers the pan during play
     uint32_t seed = 0;                       // the casual player's draws come from it
     // How long a screen is looked at before its button is tapped, counted from the end of
@@ -90,11 +92,11 @@ class Autopilot {
 
   Options options_;
   std::unique_ptr<CasualPlayer> casual_;  // the casual player's steering, when it plays
-  const void* screen_ = nullptr;  // the screen seen last frame
-  int screenFrames_ = 0;          // frames it has been open
-  int settledFrames_ = 0;         // frames since its celebration (if any) played out
-  float speed_ = 0;               // the pan speed the finger asks for now
-  bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
+  const void* screen_ = nullptr;          // the screen seen last frame
+  int screenFrames_ = 0;                  // frames it has been open
+  int settledFrames_ = 0;                 // frames since its celebration (if any) played out
+  float speed_ = 0;                       // the pan speed the finger asks for now
+  bool nudgeUp_ = false;                  // a finger that must not rest alternates tiny moves
   int taps_ = 0;
   int victories_ = 0;                          // victory screens seen
   bool rewardTried_ = false;                   // this screen's ad button was tapped

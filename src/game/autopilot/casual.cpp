@@ -23,12 +23,6 @@ double CasualDice::uniform(double low, double high) {
   return low + (high - low) * unit;
 }
 
-double CasualDice::normal(double deviation) {
-  const double u = uniform(1e-9, 1), v = uniform(0, 1);
-  const double z = std::sqrt(-2 * std::log(u)) * std::cos(2 * 3.14159265358979 * v);
-  return deviation * std::clamp(z, -2.0, 2.0);
-}
-
 void Noticing::see(const void* piece, double now, CasualDice& dice) {
   if (knownFrom_.count(piece)) return;
   knownFrom_[piece] = now + dice.uniform(model_.reactionMin, model_.reactionMax);
@@ -59,8 +53,7 @@ float Stroke::offsetAt(double t) const {
 CasualPlayer::CasualPlayer(uint32_t seed, CasualModel model)
     : model_(model), dice_(seed), noticing_(model_) {}
 
-bool CasualPlayer::shows(const engine::Camera& camera, const Box& box, float width,
-                         float height) {
+bool CasualPlayer::shows(const engine::Camera& camera, const Box& box, float width, float height) {
   float left = std::numeric_limits<float>::max(), right = -left, bottom = left, top = -left;
   bool inFront = false;
   for (int corner = 0; corner < 8; ++corner) {
@@ -88,7 +81,8 @@ void CasualPlayer::look(engine::Scene& scene, const engine::InputState& input, d
   std::vector<const void*> present;
   for (const Piece& piece : piecesOfLevel(scene)) {
     present.push_back(piece.object);
-    if (camera && shows(*camera, piece.box, float(input.screenWidth()), float(input.screenHeight())))
+    if (camera &&
+        shows(*camera, piece.box, float(input.screenWidth()), float(input.screenHeight())))
       noticing_.see(piece.object, now, dice_);
   }
   noticing_.keepOnly(present);
@@ -98,6 +92,7 @@ void CasualPlayer::choose(const engine::InputState& input, const PanMove& pan, d
   LaneChoice lane;
   lane.sees = [&](const engine::GameObject& piece) { return noticing_.knows(&piece, now); };
   lane.adderCap = model_.adderCap;
+  lane.middle = model_.middleReach;
   const float best = Autopilot::targetLane(pan.gameObject(), lane);
   const float y = pan.transform().position().y;
   bool newAim = false;
@@ -106,7 +101,7 @@ void CasualPlayer::choose(const engine::InputState& input, const PanMove& pan, d
     if (!aim_) aim_ = y;
   } else if (!best_ || std::abs(best - *best_) > model_.slack) {
     best_ = best;
-    aim_ = best + float(dice_.normal(model_.aimError));
+    aim_ = best + float(dice_.uniform(-model_.aimError, model_.aimError));
     if (const Playfield* field = Playfield::of(pan.gameObject()))
       aim_ = std::clamp(*aim_, field->bottom, field->top);
     newAim = true;

@@ -24,14 +24,15 @@ namespace game {
 struct CasualModel {
   double reactionMin = 0.20;  // real seconds from the first sight of a piece to knowing it
   double reactionMax = 0.45;
-  float fingerSpeed = 1500;       // pixels per real second at most, on a screen this high
-  float referenceHeight = 1280;   // (other screens scale the pixels with their height)
-  float aimError = 1;             // world units, standard deviation: a quarter of a lane
-  double choiceInterval = 0.5;    // real seconds between two choices of where to go at least
-  double shortestStroke = 0.4;    // real seconds an ordinary drag takes at least
-  float longestStroke = 0.8f;     // of the screen's height
-  float slack = 0.5f;             // world units: a pan this close to the aim is left alone
-  float adderCap = 0.5f;          // an adder gate's worth per ball: below any multiplier's
+  float fingerSpeed = 1500;      // pixels per real second at most, on a screen this high
+  float referenceHeight = 1280;  // (other screens scale the pixels with their height)
+  float aimError = 1;            // world units at most, either way: a quarter of a lane
+  float middleReach = 2;         // aims at the middle of an opening, up to half a lane in
+  double choiceInterval = 0.5;   // real seconds between two choices of where to go at least
+  double shortestStroke = 0.4;   // real seconds an ordinary drag takes at least
+  float longestStroke = 0.8f;    // of the screen's height
+  float slack = 0.5f;            // world units: a pan this close to the aim is left alone
+  float adderCap = 0.5f;         // an adder gate's worth per ball: below any multiplier's
 };
 
 // The casual player's own random draws, from the run's seed; the same on every platform.
@@ -39,7 +40,6 @@ class CasualDice {
  public:
   explicit CasualDice(uint32_t seed);
   double uniform(double low, double high);
-  double normal(double deviation);  // clipped at two deviations
 
  private:
   std::mt19937 generator_;

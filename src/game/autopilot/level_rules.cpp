@@ -42,10 +42,10 @@ std::vector<std::string> ruleBreaches(const std::vector<LevelTally>& levels,
       notes.push_back(fmt::format("{}: the idle player did not lose for seeds {}", which,
                                   seedList(level.idleNotLostSeeds)));
     if (level.idleFirstLoss && *level.idleFirstLoss < rules.idleGraceSeconds)
-      notes.push_back(fmt::format("{}: the idle player lost a ball {:.1f} s after the world "
-                                  "started rolling, before {:.0f} s, for seeds {}",
-                                  which, *level.idleFirstLoss, rules.idleGraceSeconds,
-                                  seedList(level.idleEarlyLossSeeds)));
+      notes.push_back(fmt::format(
+          "{}: the idle player lost a ball {:.1f} s after the world "
+          "started rolling, before {:.0f} s, for seeds {}",
+          which, *level.idleFirstLoss, rules.idleGraceSeconds, seedList(level.idleEarlyLossSeeds)));
   }
 
   // Rising difficulty: the casual player's mean share over the second group of levels is

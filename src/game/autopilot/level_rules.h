@@ -25,12 +25,12 @@ struct LevelTally {
 };
 
 struct LevelRules {
-  int easyLevels = 5;             // Levels 1 to 5...
-  double casualEasyShare = 0.9;   // ...are won this often by the casual player
-  double casualShare = 0.5;       // every level is won at least this often by it
-  int idleLosesFrom = 2;          // the index of the first level the idle player must lose
-  double idleGraceSeconds = 3;    // no idle ball lost this soon after the world rolls
-  int difficultyGroup = 10;       // the casual's mean over Levels 11-20 below Levels 1-10
+  int easyLevels = 5;            // Levels 1 to 5...
+  double casualEasyShare = 0.9;  // ...are won this often by the casual player
+  double casualShare = 0.5;      // every level is won at least this often by it
+  int idleLosesFrom = 2;         // the index of the first level the idle player must lose
+  double idleGraceSeconds = 3;   // no idle ball lost this soon after the world rolls
+  int difficultyGroup = 10;      // the casual's mean over Levels 11-20 below Levels 1-10
 };
 
 // The share of `wins` in `runs`, 0 for no runs.

@@ -38,7 +38,7 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
-  bool shop = false;            // the autopilot visits the store after victories that pay for it
+  bool shop = false;  // the autopilot visits the store after victories that pay for it
   PlayerKind player = PlayerKind::Expert;  // who steers: the autopilot, a casual or an idle player
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
