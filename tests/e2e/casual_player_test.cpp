@@ -1,7 +1,6 @@
 // The casual player in a real game: it steers with one finger through the raw touch path,
 // never faster than a person's finger, and a seed always plays the same way.
 #include <algorithm>
-#include <optional>
 #include <string>
 
 #include "e2e_fixture.h"
@@ -36,16 +35,17 @@ TEST(CasualPlayer, DragsNoFasterThanAFingerAndTheSameForTheSameSeed) {
   const engine::InputRecording run = casualRun(5, kFrames);
   // 1500 px/s on the 1280-high screen, at 60 frames a second.
   const float perFrame = 1500.0f / 60 * float(game::kScreenHeight) / 1280;
-  std::optional<engine::Vector2> finger;
+  bool down = false;
+  engine::Vector2 finger;
   int moves = 0;
   float fastest = 0;
   for (int64_t frame = 1; frame <= run.lastFrame(); ++frame) {
     for (const engine::InputEvent& e : run.eventsAt(frame)) {
       using Type = engine::InputEvent::Type;
       if (e.type == Type::FingerDown) finger = e.position;
-      if (e.type == Type::FingerUp) finger.reset();
-      if (e.type != Type::FingerMove || !finger) continue;
-      fastest = std::max(fastest, engine::Vector2::distance(*finger, e.position));
+      if (e.type == Type::FingerDown || e.type == Type::FingerUp) down = e.type == Type::FingerDown;
+      if (e.type != Type::FingerMove || !down) continue;
+      fastest = std::max(fastest, engine::Vector2::distance(finger, e.position));
       finger = e.position;
       ++moves;
     }
