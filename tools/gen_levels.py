@@ -21,7 +21,7 @@ def P(prefab, name, pos, **kw):
 # pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
 # point shows (fractions of the width from the left and of the height from the bottom).
 PLAY_VIEW = dict(look=(0, 1.0), pitch=0, yaw=75, fov=40, distance=20, screen=(0.25, 0.46),
-                 near=7, near_fade=(13, 16))
+                 near=7, near_fade=(17, 20.5))
 FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
 # The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
 # where the push-in ends (the clip's direction matches the view's pitch and yaw).
@@ -46,8 +46,8 @@ def camera_overrides(finish_y, pipe):
     final_camera = view(**final)
     final_camera["position"] = [round(p - d, 2) for p, d in zip(final_camera["position"], DOLLY_END)]
     # Pieces the world has carried past the pan sweep by close to the play camera: its near
-    # plane (7 units) leaves them out, and before that they fade out between 16 and 13 units,
-    # while they pass the pan's rear half (pieces beside the pan are 19 or more away).
+    # plane (7 units) leaves them out, and before that they fade out between 20.5 and 17 units,
+    # as they pass the middle of the pan (pieces ahead of it are 20 or more away).
     def lens(v):
         out = {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
         if "near_fade" in v:
