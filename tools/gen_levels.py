@@ -381,7 +381,7 @@ LEVELS = [
                    features={4: "pull"}, peak=350),
     lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=37, peak=300),
     lambda: pipe("Level12", 112, 980, 380, (-1, 1), (-3, -1), "big", ["zone", "wallx", "blocks"], peak=400),
-    lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True, peak=500),
+    lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True, peak=400),
     lambda: simple("Level14", 114, 1040, (-2, 1), "huge", ["blocks", "wallx", "obstacle"],
                    spacing=37, crowd_walls=True, features={5: "apart", 12: "together"}, peak=450),
     lambda: pipe("Level15", 115, 1080, 400, (-1, 1), (-3, -1), "huge", ["blocks", "zone"],
@@ -393,7 +393,7 @@ LEVELS = [
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
                  spacing=36, crowd_walls=True, peak=600),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=35, crowd_walls=True, features={9: "pull"}, peak=900),
+                   spacing=35, crowd_walls=True, features={9: "pull"}, peak=700),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
                    spacing=35, crowd_walls=True, features={4: "apart", 10: "together"}, peak=1000),
 ]
