@@ -167,7 +167,8 @@ class Level:
             # ball guides' layer 10, which only the balls meet: on the pans' layer the second
             # pan could wedge itself under the chute's foot and never reach the finish.
             drop = self.pipe_drop
-            x0, y0, x1, y1 = -2.5, -1.0, D - 2.6, -drop + 0.9  # ends over the pan, above its rim
+            # From under the whole first pan (10 long) to over the second, above its rim.
+            x0, y0, x1, y1 = -5.5, -1.0, D - 2.6, -drop + 2.4
             ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
             length = math.hypot(x1 - x0, y1 - y0)
             cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
@@ -360,7 +361,7 @@ def pipe(name, seed, length, camstart, band1, band2, stages, threats, drop=8, D=
     b = camstart + D
     start2 = int(-drop / LANE)
     kw2 = dict(kw); kw2.pop("features", None)
-    last = course(l, rng, b + 55, length - 45, band2, STAGES[stages], threats,
+    last = course(l, rng, b + 80, length - 45, band2, STAGES[stages], threats,
                   start_lane=start2, idle_loses=False, welcome=False, **kw2)
     return l, length, last
 
