@@ -394,9 +394,9 @@ LEVELS = [
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
                  spacing=36, crowd_walls=True, peak=600),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=35, crowd_walls=True, features={9: "pull"}, peak=700),
+                   spacing=35, features={9: "pull"}, peak=700, danger=0.55),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=35, crowd_walls=True, features={4: "apart", 10: "together"}, peak=1000),
+                   spacing=35, features={4: "apart", 10: "together"}, peak=1000),
 ]
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
