@@ -20,17 +20,16 @@ game::ConsoleBackend& consoleBackend() {
 }
 }  // namespace
 
-ConsoleExec::ConsoleExec(std::vector<std::string> lines, int64_t frame, bool terminalShowsLog,
-                         bool echo)
+ConsoleExec::ConsoleExec(std::vector<std::string> lines, int64_t frame, bool echo)
     : lines_(std::move(lines)),
       frame_(frame),
-      terminalShowsLog_(terminalShowsLog || lines_.empty()),
       ansi_(isatty(fileno(stdout)) == 1 && std::getenv("NO_COLOR") == nullptr) {
   done_ = lines_.empty();
   if (done_ && !echo) return;
   game::ConsoleBackend& backend = consoleBackend();
   subscription_ = backend.OnWriteLine += [this, &backend](const std::string& line) {
-    if (terminalShowsLog_ && backend.writingLogLine()) return;
+    // The log has its own outputs (the terminal unless --quiet, stderr for errors).
+    if (backend.writingLogLine()) return;
     const std::string text =
         ansi_ ? engine::gui::ansiColorMarkup(line) : engine::gui::stripColorMarkup(line);
     std::fputs(text.c_str(), stdout);
@@ -51,11 +50,13 @@ void ConsoleExec::beforeFrame(int64_t frame) {
   game::ConsoleBackend& backend = consoleBackend();
   for (const std::string& line : lines_) {
     // A line that fails is reported as a console error line, and the next one runs.
+    const int failedBefore = backend.failedLines();
     try {
       backend.ExecuteLine(line);
     } catch (const std::exception& error) {
-      backend.WriteError(error.what());
+      backend.ReportFailure(error.what());
     }
+    if (backend.failedLines() != failedBefore) ++failed_;
   }
 }
 
