@@ -255,6 +255,14 @@ TEST_F(CliTest, AnOutputFileThatCannotBeWrittenFailsTheRun) {
     EXPECT_NE(r.err.find(std::string(option) + ": writing /dev/full failed"), std::string::npos)
         << r.err;
   }
+  Result shot = shell(
+      "env SDL_VIDEODRIVER=offscreen panroll --frames 3 --screenshot /dev/full --data-dir data "
+      "--quiet");
+  if (shot.err.find("no window backend") == std::string::npos) {
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
+    EXPECT_NE(shot.err.find("/dev/full: writing the PNG file failed"), std::string::npos)
+        << shot.err;
+  }
 }
 
 // An assets folder without the project file names it.
