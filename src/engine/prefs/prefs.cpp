@@ -120,15 +120,16 @@ std::filesystem::path setAside(const std::filesystem::path& store) {
 
 namespace {
 
-// Why the store cannot be written, or "". (The system's own answer: root writes anything
-// but a read-only mount, so access() asks the kernel rather than the permission bits.)
+// Why the store cannot be written, or "", short enough for a notice's line. (The system's own
+// answer: root writes anything but a read-only mount, so access() asks the kernel rather than the
+// permission bits.)
 std::string unwritableReason(const std::filesystem::path& folder,
                              const std::filesystem::path& file) {
   if (::access(folder.c_str(), W_OK) != 0)
-    return "the data folder '" + folder.string() + "' is read-only";
+    return "read-only folder: progress will not be kept ('" + folder.string() + "')";
   std::error_code ec;
   if (std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
-    return "'" + file.string() + "' is read-only";
+    return "read-only file: progress will not be kept ('" + file.string() + "')";
   return {};
 }
 
@@ -227,7 +228,7 @@ void SqlitePreferenceStore::lockFolder(const std::filesystem::path& dataDirector
 
 void SqlitePreferenceStore::readIntoMemory(const std::string& reason) {
   memory_ = std::make_unique<MemoryPreferenceStore>();
-  notKept_ = "progress will not be kept: " + reason;
+  notKept_ = reason;
   std::error_code ec;
   if (!std::filesystem::exists(path_, ec)) return;
   std::vector<std::pair<std::string, std::string>> rows;
