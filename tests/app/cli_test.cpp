@@ -263,7 +263,7 @@ TEST_F(CliTest, AReadOnlyStoreOrFolderStillStartsTheGame) {
     EXPECT_NE(r.err.find("progress will not be kept"), std::string::npos) << what << ": " << r.err;
     EXPECT_NE(r.out.find("\"Core.Components.PlayerGameLevelComponent\":1,"), std::string::npos)
         << what << ": the saved progress is read: " << r.out;
-    EXPECT_NE(r.out.find("Level01: victory"), std::string::npos) << what << ": " << r.out;
+    EXPECT_NE(r.out.find("level 1 Level02: "), std::string::npos) << what << ": " << r.out;
     Result window = shell(as +
                           "env SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME=\"$PWD/cache\" panroll "
                           "--frames 30 --data-dir data");
