@@ -120,14 +120,20 @@ TEST_F(CliTest, SpaceClearsTheSavedDataOnlyInDeveloperMode) {
 #endif
   for (bool dev : {false, true}) {
     SCOPED_TRACE(dev ? "--dev" : "no --dev");
-    // The first frames save the new player; the console lists the store after the key.
-    Result r =
-        panroll(std::string("--headless --input space.jsonl --quiet --exec-at 9 ") +
-                "--exec prefs.list --data-dir " + (dev ? "dev" : "player") + (dev ? " --dev" : ""));
+    // A player with money; the console lists the store after the key. Cleared, the game
+    // starts again as on a first start, which saves a new player.
+    const std::string data = dev ? "dev" : "player";
+    ASSERT_EQ(
+        panroll("--headless --frames 6 --quiet --exec 'money.add 7' --data-dir " + data).exitCode,
+        0);
+    Result r = panroll(std::string("--headless --input space.jsonl --quiet --exec-at 9 ") +
+                       "--exec prefs.list --data-dir " + data + (dev ? " --dev" : ""));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const bool cleared = dev || kDebugBuild;
-    EXPECT_EQ(r.out.find("0 keys in the preference store") != std::string::npos, cleared) << r.out;
-    EXPECT_EQ(r.out.find("playerData = {") != std::string::npos, !cleared) << r.out;
+    EXPECT_EQ(r.out.find("\"Core.Components.PlayerMoneyComponent\":7,") == std::string::npos,
+              cleared)
+        << r.out;
+    EXPECT_NE(r.out.find("playerData = {"), std::string::npos) << r.out;
   }
   const std::string help = panroll("--help").out;
   EXPECT_NE(help.find("--dev"), std::string::npos) << help;
@@ -230,7 +236,7 @@ TEST_F(CliTest, TwoGamesOnOneDataFolderRefuseEachOther) {
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as a running game holds it
   Result second = panroll("--headless --autopilot --data-dir data --quiet");
   EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
-  EXPECT_NE(second.err.find((dir / "data").string()), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("the data folder 'data'"), std::string::npos) << second.err;
   EXPECT_NE(second.err.find("another game holds it"), std::string::npos) << second.err;
   EXPECT_EQ(second.out.find("level 0"), std::string::npos) << "nothing was played";
   ::close(held);  // the holder is gone

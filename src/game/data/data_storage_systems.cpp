@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -159,8 +158,10 @@ void LoadDataSystem::load(GameEntity& entity) {
 void clearSavedData() {
   SavedRecords::drop();
   engine::Prefs::DeleteAll();
-  // The game scene starts again; its start-up makes the defaults and saves them.
-  engine::SceneManager::LoadScene(std::max(engine::Runtime::current().currentSceneIndex(), 0));
+  // The game scene starts again; its start-up makes the defaults and saves them. (A scene
+  // loaded by its path, as tests do, has no build index to load again.)
+  const int scene = engine::Runtime::current().currentSceneIndex();
+  if (scene >= 0) engine::SceneManager::LoadScene(scene);
 }
 
 DataStorageGroupSystems::DataStorageGroupSystems(Contexts& contexts) {
