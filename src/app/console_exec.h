@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace game {
+class ConsoleBackend;
+}
+
 namespace app {
 
 class ConsoleExec {
@@ -29,10 +33,14 @@ class ConsoleExec {
   int failed() const { return failed_; }
 
  private:
+  void follow(game::ConsoleBackend& backend);
+
   std::vector<std::string> lines_;
   int64_t frame_;
   bool ansi_;
   bool done_ = false;
+  bool printing_ = false;
+  game::ConsoleBackend* followed_ = nullptr;
   int subscription_ = 0;
   int failed_ = 0;
 };
