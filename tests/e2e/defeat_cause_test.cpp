@@ -28,7 +28,7 @@ class DefeatCauseOfIdleLevel : public ::testing::TestWithParam<int> {};
 
 TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
   game::SessionOptions idle = e2e::withAutopilot();
-  idle.autopilotSteers = false;
+  idle.player = game::PlayerKind::Idle;
   Game g(idle);
   g.session->step();
   g.session->loadLevel(GetParam());
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(1, 4)
 
 TEST(DefeatCause, APanCrashOutweighsTheBallsItSpilled) {
   game::SessionOptions idle = e2e::withAutopilot();
-  idle.autopilotSteers = false;
+  idle.player = game::PlayerKind::Idle;
   Game g(idle);
   g.session->step();
   g.session->loadLevel(4);  // level 5 has a pan obstacle

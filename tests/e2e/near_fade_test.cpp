@@ -11,7 +11,7 @@ using e2e::Game;
 
 TEST(NearFade, TheLabelOfAGateThePanHasPassedIsGoneFromTheDefeatScreen) {
   game::SessionOptions idle = e2e::withAutopilot();
-  idle.autopilotSteers = false;
+  idle.player = game::PlayerKind::Idle;
   Game g(idle);
   g.session->step();
   g.session->loadLevel(1);  // level 2: the idle pan loses its balls beside a "+10" gate
