@@ -70,7 +70,7 @@ class Component:
         self.flag = d.get("flag")  # the flag property's prefix
         self.unique = bool(d.get("unique"))
         self.saved = bool(d.get("saved"))
-        self.minimum = d.get("minimum")  # a saved int below it makes the record corrupt
+        self.minimum = d.get("minimum")  # a saved int below it is mended to it on load
         self.event = bool(d.get("event"))
         self.cleanup = d.get("cleanup")  # "remove" | "destroy"
         self.fields = [tuple(f) for f in d.get("fields", [])]

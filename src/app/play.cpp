@@ -60,39 +60,71 @@ void checkWritable(const char* option, const std::string& path) {
   std::fclose(file);
 }
 
+// An output file of the run (--log-file, --analytics-file). A write that fails (a full
+// disk) is remembered with its reason, the file is not written further, and the run ends
+// with failed().
+class OutputFile {
+ public:
+  OutputFile(const char* option, const std::string& path) : option_(option), path_(path) {
+    checkWritable(option, path);
+    out_.open(path, std::ios::trunc);
+    if (!out_) throw std::runtime_error(std::string(option) + ": cannot write " + path);
+  }
+  std::ostream& stream() { return out_; }
+  bool lost() const { return !failure_.empty(); }
+  // After a write: notes the first failure.
+  void check() {
+    if (failure_.empty() && !out_) failure_ = std::strerror(errno ? errno : EIO);
+  }
+  // The message for a write that failed, or "" when every write reached the file.
+  std::string failed() {
+    if (failure_.empty()) {
+      if (out_) out_.flush();
+      check();
+    }
+    if (failure_.empty()) return {};
+    return std::string(option_) + ": writing " + path_ + " failed (" + failure_ +
+           "); the file is incomplete";
+  }
+
+ private:
+  const char* option_;
+  std::string path_;
+  std::ofstream out_;
+  std::string failure_;
+};
+
 // One JSON object per log message, the text exactly as logged.
 class JsonLogFile {
  public:
-  explicit JsonLogFile(const std::string& path) {
-    checkWritable("--log-file", path);
-    out_.open(path, std::ios::trunc);
-    if (!out_) throw std::runtime_error("--log-file: cannot write " + path);
+  explicit JsonLogFile(const std::string& path) : file_("--log-file", path) {
     id_ = engine::Log::instance().subscribe([this](const engine::LogMessage& m) {
+      if (file_.lost()) return;
       nlohmann::json line{{"severity", engine::severityName(m.severity)}, {"text", m.text}};
-      out_ << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-      out_.flush();
+      file_.stream() << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+      file_.stream().flush();
+      file_.check();
     });
   }
   ~JsonLogFile() { engine::Log::instance().unsubscribe(id_); }
+  std::string failed() { return file_.failed(); }
 
  private:
-  std::ofstream out_;
+  OutputFile file_;
   engine::Log::SubscriptionId id_ = 0;
 };
 
 // Every analytics event the game would send, one JSON object per line.
 class AnalyticsFile {
  public:
-  explicit AnalyticsFile(const std::string& path) {
-    checkWritable("--analytics-file", path);
-    out_.open(path, std::ios::trunc);
-    if (!out_) throw std::runtime_error("--analytics-file: cannot write " + path);
-    game::AnalyticsEventLog::setOutput(&out_);
+  explicit AnalyticsFile(const std::string& path) : file_("--analytics-file", path) {
+    game::AnalyticsEventLog::setOutput(&file_.stream());
   }
   ~AnalyticsFile() { game::AnalyticsEventLog::setOutput(nullptr); }
+  std::string failed() { return file_.failed(); }
 
  private:
-  std::ofstream out_;
+  OutputFile file_;
 };
 
 // What every play mode sets up: the log outputs and the preference store. Error lines go
@@ -122,6 +154,18 @@ struct Environment {
       throw std::runtime_error("--data-dir: cannot create " + dir.string() + ": " + ec.message());
     prefs = std::make_shared<engine::SqlitePreferenceStore>(dir);
     engine::startup::mark("preference store open");
+  }
+
+  // `code`, or 1 when an output file lost a write (each said on stderr).
+  int exitCodeAfterOutputs(int code) {
+    bool lost = false;
+    for (const std::string& failure : {logFile ? logFile->failed() : std::string(),
+                                       analyticsFile ? analyticsFile->failed() : std::string()}) {
+      if (failure.empty()) continue;
+      std::fprintf(stderr, "panroll: %s\n", failure.c_str());
+      lost = true;
+    }
+    return lost && code == 0 ? 1 : code;
   }
 };
 
@@ -241,7 +285,7 @@ int playHeadless(const PlayOptions& options) {
     if (options.stats) printStats(session);
   });
   session.start();
-  ConsoleExec exec(options.execLines, options.execAtFrame, !options.quiet);
+  ConsoleExec exec(options.execLines, options.execAtFrame);
 
   const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
   // A run of levels has no length of its own: each level gets its frame cap.
@@ -290,7 +334,11 @@ int playHeadless(const PlayOptions& options) {
                  session.levelsEnded(), levels, static_cast<long long>(session.frames()));
     code = 2;
   }
-  return exitCodeAfterFaults(code);
+  if (exec.failed() > 0) {
+    std::fprintf(stderr, "panroll: %d of the --exec lines failed\n", exec.failed());
+    if (code == 0) code = 1;
+  }
+  return env.exitCodeAfterOutputs(exitCodeAfterFaults(code));
 }
 
 int playDemo(const PlayOptions& options) {
@@ -329,7 +377,8 @@ int playDemo(const PlayOptions& options) {
   }
   printResult(*session.lastResult());
   std::printf("played in %.2f s of real time\n", secondsSince(start));
-  return exitCodeAfterFaults(session.lastResult()->outcome == game::LevelOutcome::Victory ? 0 : 3);
+  return env.exitCodeAfterOutputs(
+      exitCodeAfterFaults(session.lastResult()->outcome == game::LevelOutcome::Victory ? 0 : 3));
 }
 
 #ifdef PANROLL_HAS_SDL
@@ -355,12 +404,11 @@ class WindowGame {
 #ifdef __EMSCRIPTEN__
     // The page's console shows what the developer console writes, and the page can see
     // whether the console is open (the browser test opens it with its key).
-    exec_ =
-        std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, !options.quiet, true);
+    exec_ = std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, true);
     game::Console::OnStateChanged() +=
         [](bool open) { EM_ASM({ window.panrollConsoleOpen = !!$0; }, open); };
 #else
-    exec_ = std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame, !options.quiet);
+    exec_ = std::make_unique<ConsoleExec>(options.execLines, options.execAtFrame);
 #endif
     if (options.autopilot) {
       game::Autopilot::Options pilot;
@@ -433,6 +481,10 @@ class WindowGame {
   // The process exits right after this game: its window, GL context and SDL are left to the
   // exit instead of being torn down. The runtime and the preference store still close as
   // usual, so everything saved is kept.
+  int exitCodeAfterOutputs(int code) {
+    return env_.exitCodeAfterOutputs(code);
+  }
+
   void leaveWindowToProcessExit() {
     backend_->leaveToProcessExit();
     (void)backend_.release();  // deliberately never destroyed
@@ -533,11 +585,13 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
+  int outputs = 0;
   {
     WindowGame game(options);
     while (game.step()) {
     }
     engine::startup::mark("game over");
+    outputs = game.exitCodeAfterOutputs(0);
     game.leaveWindowToProcessExit();
   }
   engine::startup::mark("game closed, its data saved");
@@ -545,6 +599,7 @@ int playWindow(const PlayOptions& options) {
   // destructors and the libraries' exit handlers (the GL driver's threads, an audio device
   // that may still be opening on its worker).
   int code = exitCodeAfterFaults(0);
+  if (code == 0) code = outputs;
   std::fflush(nullptr);
   engine::startup::mark("exit");
   std::_Exit(code);

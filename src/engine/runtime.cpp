@@ -120,9 +120,14 @@ void Runtime::setPrefs(std::shared_ptr<PreferenceStore> store) {
 }
 
 void Runtime::loadScene(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= static_cast<int>(settings_.scenes.size()))
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(settings_.scenes.size())) {
+    if (!options_.settings && !resources_->exists(ProjectSettings::kAssetPath))
+      throw std::out_of_range("no scene with build index " + std::to_string(buildIndex) +
+                              ": the assets folder '" + resources_->root().string() + "' has no " +
+                              ProjectSettings::kAssetPath);
     throw std::out_of_range("no scene with build index " + std::to_string(buildIndex) + " (" +
                             std::to_string(settings_.scenes.size()) + " listed in project.json)");
+  }
   loadScene(settings_.scenes[static_cast<size_t>(buildIndex)]);
   currentSceneIndex_ = buildIndex;
 }

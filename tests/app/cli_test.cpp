@@ -1,6 +1,8 @@
 // The panroll command line as a player or a script runs it: exit codes, messages on stderr,
 // saved data on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,14 +120,20 @@ TEST_F(CliTest, SpaceClearsTheSavedDataOnlyInDeveloperMode) {
 #endif
   for (bool dev : {false, true}) {
     SCOPED_TRACE(dev ? "--dev" : "no --dev");
-    // The first frames save the new player; the console lists the store after the key.
-    Result r =
-        panroll(std::string("--headless --input space.jsonl --quiet --exec-at 9 ") +
-                "--exec prefs.list --data-dir " + (dev ? "dev" : "player") + (dev ? " --dev" : ""));
+    // A player with money; the console lists the store after the key. Cleared, the game
+    // starts again as on a first start, which saves a new player.
+    const std::string data = dev ? "dev" : "player";
+    ASSERT_EQ(
+        panroll("--headless --frames 6 --quiet --exec 'money.add 7' --data-dir " + data).exitCode,
+        0);
+    Result r = panroll(std::string("--headless --input space.jsonl --quiet --exec-at 9 ") +
+                       "--exec prefs.list --data-dir " + data + (dev ? " --dev" : ""));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const bool cleared = dev || kDebugBuild;
-    EXPECT_EQ(r.out.find("0 keys in the preference store") != std::string::npos, cleared) << r.out;
-    EXPECT_EQ(r.out.find("playerData = {") != std::string::npos, !cleared) << r.out;
+    EXPECT_EQ(r.out.find("\"Core.Components.PlayerMoneyComponent\":7,") == std::string::npos,
+              cleared)
+        << r.out;
+    EXPECT_NE(r.out.find("playerData = {"), std::string::npos) << r.out;
   }
   const std::string help = panroll("--help").out;
   EXPECT_NE(help.find("--dev"), std::string::npos) << help;
@@ -217,6 +225,112 @@ TEST_F(CliTest, BenchFrameReportsThePileItTimed) {
     EXPECT_NE(refused.err.find("must be a number above 0"), std::string::npos) << refused.err;
     EXPECT_EQ(refused.out.find("bench-frame:"), std::string::npos) << "nothing ran";
   }
+}
+
+// A second game on a data folder another game holds stops at once and says so; the lock
+// goes with its holder, however the holder ends.
+TEST_F(CliTest, TwoGamesOnOneDataFolderRefuseEachOther) {
+  fs::create_directories(dir / "data");
+  int held = ::open((dir / "data").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as a running game holds it
+  Result second = panroll("--headless --autopilot --data-dir data --quiet");
+  EXPECT_EQ(second.exitCode, 1) << second.out << second.err;
+  EXPECT_NE(second.err.find("the data folder 'data'"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("another game holds it"), std::string::npos) << second.err;
+  EXPECT_EQ(second.out.find("level 0"), std::string::npos) << "nothing was played";
+  ::close(held);  // the holder is gone
+  Result after = panroll("--headless --autopilot --data-dir data --quiet");
+  EXPECT_EQ(after.exitCode, 0) << after.err;
+}
+
+// A data folder, or a store file, that cannot be written: the game starts and plays, says
+// that progress will not be kept, and changes nothing on disk. In a window too, where the
+// console's start once wrote its setting and crashed.
+TEST_F(CliTest, AReadOnlyStoreOrFolderStillStartsTheGame) {
+  ASSERT_EQ(panroll("--headless --autopilot --data-dir data --quiet").exitCode, 0);
+  const std::string saved = readFile(dir / "data/prefs.sqlite");
+  std::string as = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  fs::permissions(dir, fs::perms::others_all, fs::perm_options::add);
+  const fs::perms readOnly = fs::perms::owner_read | fs::perms::group_read |
+                             fs::perms::others_read | fs::perms::owner_exec |
+                             fs::perms::group_exec | fs::perms::others_exec;
+  for (const char* what : {"folder", "file"}) {
+    if (std::string(what) == "folder") {
+      fs::permissions(dir / "data", readOnly);
+    } else {
+      fs::permissions(dir / "data", fs::perms::all);
+      fs::permissions(dir / "data/prefs.sqlite",
+                      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    Result r =
+        shell(as + "panroll --headless --autopilot --data-dir data --quiet --exec prefs.list");
+    EXPECT_EQ(r.exitCode, 1) << what << ": " << r.out << r.err;
+    EXPECT_NE(r.err.find("progress will not be kept"), std::string::npos) << what << ": " << r.err;
+    EXPECT_NE(r.out.find("\"Core.Components.PlayerGameLevelComponent\":1,"), std::string::npos)
+        << what << ": the saved progress is read: " << r.out;
+    EXPECT_NE(r.out.find("level 1 Level02: "), std::string::npos) << what << ": " << r.out;
+    Result window = shell(as +
+                          "env SDL_VIDEODRIVER=offscreen XDG_CACHE_HOME=\"$PWD/cache\" panroll "
+                          "--frames 30 --data-dir data");
+    if (window.err.find("no window backend") == std::string::npos) {
+      EXPECT_EQ(window.exitCode, 1) << what << ": " << window.err;
+      EXPECT_NE(window.err.find("progress will not be kept"), std::string::npos)
+          << what << ": " << window.err;
+    }
+    EXPECT_EQ(readFile(dir / "data/prefs.sqlite"), saved) << what;
+  }
+  fs::permissions(dir / "data", fs::perms::all);
+}
+
+// An output file that loses a write (a full disk) makes the run fail, naming the file.
+TEST_F(CliTest, AnOutputFileThatCannotBeWrittenFailsTheRun) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const char* option : {"--log-file", "--analytics-file"}) {
+    Result r = panroll(std::string("--headless --autopilot --data-dir data --quiet ") + option +
+                       " /dev/full");
+    EXPECT_EQ(r.exitCode, 1) << option << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string(option) + ": writing /dev/full failed"), std::string::npos)
+        << r.err;
+  }
+  Result shot = shell(
+      "env SDL_VIDEODRIVER=offscreen panroll --frames 3 --screenshot /dev/full --data-dir data "
+      "--quiet");
+  if (shot.err.find("no window backend") == std::string::npos) {
+    EXPECT_EQ(shot.exitCode, 1) << shot.err;
+    EXPECT_NE(shot.err.find("/dev/full: writing the PNG file failed"), std::string::npos)
+        << shot.err;
+  }
+}
+
+// An assets folder without the project file names it.
+TEST_F(CliTest, AnEmptyAssetsFolderNamesTheProjectFile) {
+  fs::create_directories(dir / "empty");
+  Result r = panroll("--headless --frames 2 --assets empty --data-dir data --quiet");
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("has no project.json"), std::string::npos) << r.err;
+}
+
+// A failing --exec line is an error of the log (in --log-file and on stderr) and fails the
+// headless run; --quiet prints none of the console's copies of log lines.
+TEST_F(CliTest, AFailingExecLineIsAnErrorOfTheRun) {
+  Result r = panroll(
+      "--headless --frames 3 --data-dir data --quiet --log-file log.jsonl --exec 'nosuch 1' "
+      "--exec 'ads.reward complete' --exec console.list");
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find("Unrecognised command or variable name: nosuch"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("victory screen"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("2 of the --exec lines failed"), std::string::npos) << r.err;
+  const std::string log = readFile(dir / "log.jsonl");
+  EXPECT_NE(
+      log.find(R"({"severity":"error","text":"Unrecognised command or variable name: nosuch"})"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(r.out.find("All Commands"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[LOG]"), std::string::npos) << r.out;
+  Result ok = panroll("--headless --frames 3 --data-dir data --quiet --exec console.list");
+  EXPECT_EQ(ok.exitCode, 0) << ok.err;
 }
 
 }  // namespace

@@ -121,4 +121,50 @@ TEST_F(SqlitePrefsTest, ADamagedFileIsSetAsideAndAFreshStoreStarts) {
   EXPECT_TRUE(std::filesystem::exists(dir / "prefs.sqlite.broken-1"));
 }
 
+// A batch lands whole or not at all: here its last write is refused (by a trigger, as a
+// full disk or a kill would stop it), and the first is not kept either.
+TEST_F(SqlitePrefsTest, ABatchOfWritesLandsWholeOrNotAtAll) {
+  {
+    engine::SqlitePreferenceStore store(dir);
+    store.setString("money", "100");
+    store.setString("gone", "x");
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON prefs WHEN NEW.key = 'bad' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  engine::SqlitePreferenceStore store(dir);
+  const std::vector<engine::PreferenceWrite> batch = {
+      {"money", "70"}, {"gone", std::nullopt}, {"item", "{}"}, {"bad", "1"}};
+  EXPECT_THROW(store.writeAll(batch), std::runtime_error);
+  EXPECT_EQ(store.getString("money"), "100");
+  EXPECT_EQ(store.getString("gone"), "x");
+  EXPECT_FALSE(store.hasKey("item"));
+  store.writeAll({{"money", "70"}, {"gone", std::nullopt}, {"item", "{}"}});
+  EXPECT_EQ(store.getString("money"), "70");
+  EXPECT_FALSE(store.hasKey("gone"));
+  EXPECT_EQ(store.getString("item"), "{}");
+}
+
+// One game per data folder: a second store on it is refused with the folder's name, and
+// the folder is free again once the first closes.
+TEST_F(SqlitePrefsTest, ASecondStoreOnTheSameFolderIsRefused) {
+  {
+    engine::SqlitePreferenceStore first(dir);
+    try {
+      engine::SqlitePreferenceStore second(dir);
+      FAIL() << "a second store opened the folder";
+    } catch (const engine::FolderInUse& error) {
+      EXPECT_NE(std::string(error.what()).find(dir.string()), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("another game holds it"), std::string::npos);
+    }
+  }
+  engine::SqlitePreferenceStore again(dir);
+  EXPECT_EQ(again.notKeptReason(), "");
+}
+
 }  // namespace

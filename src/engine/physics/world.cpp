@@ -94,15 +94,17 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   if (settings_.broadphase == Broadphase::AxisSweep) {
     constexpr unsigned short kMaxHandles = 16384;
     bt_->broadphase = std::make_unique<btAxisSweep3>(-half, half, kMaxHandles, nullptr, true);
-    bt_->maxObjects = kMaxHandles - 2;
+    bt_->maxObjects = kMostObjects;
+    static_assert(kMostObjects == kMaxHandles - 2);
   } else if (settings_.broadphase == Broadphase::AxisSweep32) {
     constexpr unsigned kMaxHandles = 16384;  // a level peaks at about 1,400 objects
     bt_->broadphase = std::make_unique<bt32BitAxisSweep3>(-half, half, kMaxHandles, nullptr, true);
-    bt_->maxObjects = kMaxHandles - 2;
+    bt_->maxObjects = kMostObjects;
+    static_assert(kMostObjects == kMaxHandles - 2);
   } else if (settings_.broadphase == Broadphase::Grid) {
-    constexpr int kMaxObjects = 16382;  // as the sweep's; a level peaks at about 1,400 objects
-    bt_->broadphase = std::make_unique<GridBroadphase>(settings_.gridCell, kMaxObjects);
-    bt_->maxObjects = kMaxObjects;
+    // As the sweep's; a level peaks at about 1,400 objects.
+    bt_->broadphase = std::make_unique<GridBroadphase>(settings_.gridCell, kMostObjects);
+    bt_->maxObjects = kMostObjects;
   } else {
     bt_->broadphase = std::make_unique<btDbvtBroadphase>();
   }

@@ -78,6 +78,9 @@ struct ContactEvent {
 
 class World {
  public:
+  // What the axis-sweep broadphases hold (colliders and bodies); a level must fit in it.
+  static constexpr int kMostObjects = 16384 - 2;
+
   explicit World(const Settings& settings = Settings::tuned());
   ~World();
   World(const World&) = delete;

@@ -5,12 +5,30 @@
 
 #include <sqlite3.h>
 
+#ifndef __EMSCRIPTEN__
+#include <fcntl.h>
+#include <sys/file.h>
+#endif
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "engine/log.h"
 
 namespace engine {
+
+void PreferenceStore::writeAll(const std::vector<PreferenceWrite>& writes) {
+  for (const PreferenceWrite& write : writes) {
+    if (write.value)
+      setString(write.key, *write.value);
+    else
+      deleteKey(write.key);
+  }
+}
 
 // ---- memory ------------------------------------------------------------------
 
@@ -100,6 +118,60 @@ std::filesystem::path setAside(const std::filesystem::path& store) {
 
 }  // namespace
 
+namespace {
+
+// Why the store cannot be written, or "", short enough for a notice's line. (The system's own
+// answer: root writes anything but a read-only mount, so access() asks the kernel rather than the
+// permission bits.)
+std::string unwritableReason(const std::filesystem::path& folder,
+                             const std::filesystem::path& file) {
+  if (::access(folder.c_str(), W_OK) != 0)
+    return "read-only folder: progress will not be kept ('" + folder.string() + "')";
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
+    return "read-only file: progress will not be kept ('" + file.string() + "')";
+  return {};
+}
+
+// "file:" URI of a path, for SQLite's URI parameters.
+std::string fileUri(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (char c : path.string()) {
+    if (c == '?' || c == '#' || c == '%') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// Every row of the store at `uri`, opened for reading only.
+std::vector<std::pair<std::string, std::string>> readRows(const std::string& uri) {
+  sqlite3* db = nullptr;
+  std::vector<std::pair<std::string, std::string>> rows;
+  int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  sqlite3_stmt* stmt = nullptr;
+  if (rc == SQLITE_OK)
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) break;
+    auto* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    rows.emplace_back(key ? key : "", value ? value : "");
+  }
+  std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  if (rc != SQLITE_DONE) throw std::runtime_error(message);
+  return rows;
+}
+
+}  // namespace
+
 SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDirectory)
     : path_(dataDirectory / kFileName) {
   std::error_code ec;
@@ -108,16 +180,71 @@ SqlitePreferenceStore::SqlitePreferenceStore(const std::filesystem::path& dataDi
     throw std::runtime_error("preference store: cannot create the data directory '" +
                              dataDirectory.string() + "': " + ec.message());
   }
+  lockFolder(dataDirectory);
   try {
-    open();
-  } catch (const DamagedStore& damage) {
+    if (std::string reason = unwritableReason(dataDirectory, path_); !reason.empty()) {
+      readIntoMemory(reason);
+      return;
+    }
+    try {
+      open();
+    } catch (const DamagedStore& damage) {
+      close();
+      std::filesystem::path aside = setAside(path_);
+      Log::instance().error("preference store: '" + path_.string() + "' is damaged (" +
+                            damage.what() + "); it was moved to '" + aside.string() +
+                            "' and a fresh store was started");
+      open();
+    }
+  } catch (...) {
     close();
-    std::filesystem::path aside = setAside(path_);
-    Log::instance().error("preference store: '" + path_.string() + "' is damaged (" +
-                          damage.what() + "); it was moved to '" + aside.string() +
-                          "' and a fresh store was started");
-    open();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    throw;
   }
+}
+
+void SqlitePreferenceStore::lockFolder(const std::filesystem::path& dataDirectory) {
+#ifndef __EMSCRIPTEN__
+  // The folder itself is locked, so that a read-only folder needs no lock file. The lock
+  // belongs to the open file: the system drops it when the process ends, however it ends.
+  lockFd_ = ::open(dataDirectory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lockFd_ < 0)
+    throw std::runtime_error("preference store: cannot open the data folder '" +
+                             dataDirectory.string() + "': " + std::strerror(errno));
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(lockFd_);
+    lockFd_ = -1;
+    if (error == EWOULDBLOCK)
+      throw FolderInUse("the data folder '" + dataDirectory.string() +
+                        "' is in use: another game holds it");
+    throw std::runtime_error("preference store: cannot lock the data folder '" +
+                             dataDirectory.string() + "': " + std::strerror(error));
+  }
+#else
+  (void)dataDirectory;
+#endif
+}
+
+void SqlitePreferenceStore::readIntoMemory(const std::string& reason) {
+  memory_ = std::make_unique<MemoryPreferenceStore>();
+  notKept_ = reason;
+  std::error_code ec;
+  if (!std::filesystem::exists(path_, ec)) return;
+  std::vector<std::pair<std::string, std::string>> rows;
+  try {
+    rows = readRows(fileUri(path_));
+  } catch (const std::exception&) {
+    // A write-ahead log needs its shared-memory file, which a read-only folder may not
+    // have and cannot get; the file as it stands is then read without it.
+    try {
+      rows = readRows(fileUri(path_) + "?immutable=1");
+    } catch (const std::exception& error) {
+      Log::instance().error("preference store: '" + path_.string() + "' cannot be read (" +
+                            error.what() + "); the game starts without it");
+    }
+  }
+  for (auto& [key, value] : rows) memory_->setString(key, value);
 }
 
 void SqlitePreferenceStore::open() {
@@ -178,6 +305,7 @@ void SqlitePreferenceStore::close() {
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
   close();
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void SqlitePreferenceStore::fail(std::string_view what) {
@@ -202,6 +330,7 @@ sqlite3_stmt* SqlitePreferenceStore::prepare(const char* sql) {
 }
 
 std::string SqlitePreferenceStore::getString(std::string_view key) {
+  if (memory_) return memory_->getString(key);
   Statement stmt(select_);
   bindText(stmt.get(), 1, key);
   int rc = sqlite3_step(stmt.get());
@@ -215,6 +344,7 @@ std::string SqlitePreferenceStore::getString(std::string_view key) {
 }
 
 bool SqlitePreferenceStore::hasKey(std::string_view key) {
+  if (memory_) return memory_->hasKey(key);
   Statement stmt(select_);
   bindText(stmt.get(), 1, key);
   int rc = sqlite3_step(stmt.get());
@@ -225,6 +355,10 @@ bool SqlitePreferenceStore::hasKey(std::string_view key) {
 // A single statement outside BEGIN is its own transaction; with synchronous=FULL the
 // commit is on disk when step returns.
 void SqlitePreferenceStore::setString(std::string_view key, std::string_view value) {
+  if (memory_) {
+    memory_->setString(key, value);
+    return;
+  }
   Statement stmt(upsert_);
   bindText(stmt.get(), 1, key);
   bindText(stmt.get(), 2, value);
@@ -233,6 +367,10 @@ void SqlitePreferenceStore::setString(std::string_view key, std::string_view val
 }
 
 void SqlitePreferenceStore::deleteKey(std::string_view key) {
+  if (memory_) {
+    memory_->deleteKey(key);
+    return;
+  }
   Statement stmt(delete_);
   bindText(stmt.get(), 1, key);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail("delete");
@@ -240,7 +378,33 @@ void SqlitePreferenceStore::deleteKey(std::string_view key) {
 }
 
 void SqlitePreferenceStore::deleteAll() {
+  if (memory_) {
+    memory_->deleteAll();
+    return;
+  }
   exec("DELETE FROM prefs");
+  persist();
+}
+
+void SqlitePreferenceStore::writeAll(const std::vector<PreferenceWrite>& writes) {
+  if (memory_) {
+    memory_->writeAll(writes);
+    return;
+  }
+  if (writes.empty()) return;
+  exec("BEGIN IMMEDIATE");
+  try {
+    for (const PreferenceWrite& write : writes) {
+      Statement stmt(write.value ? upsert_ : delete_);
+      bindText(stmt.get(), 1, write.key);
+      if (write.value) bindText(stmt.get(), 2, *write.value);
+      if (sqlite3_step(stmt.get()) != SQLITE_DONE) fail(write.value ? "write" : "delete");
+    }
+    exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
   persist();
 }
 
@@ -254,6 +418,7 @@ void SqlitePreferenceStore::persist() {
 }
 
 std::vector<std::string> SqlitePreferenceStore::keys() {
+  if (memory_) return memory_->keys();
   sqlite3_stmt* stmt = prepare("SELECT key FROM prefs ORDER BY key");
   std::vector<std::string> out;
   while (sqlite3_step(stmt) == SQLITE_ROW) {

@@ -4,6 +4,7 @@
 
 #include "game/config/config.h"
 #include "game/config/dbg.h"
+#include "game/data/savable.h"
 #include "game/level/revival.h"
 
 namespace game {
@@ -89,7 +90,9 @@ void AdsRewardCallbackSuccessListenerSystem::act(std::vector<GameEntity*>& entit
   for (GameEntity* entity : entities) {
     if (entity->isStaticAdsCompleteLevelReward()) {
       GameEntity& level = game.requireCurrentGameLevelEntity();
-      level.ReplaceMoneyReward(level.moneyReward().value * entity->rewardMultiply().value);
+      const long long multiplied =
+          static_cast<long long>(level.moneyReward().value) * entity->rewardMultiply().value;
+      level.ReplaceMoneyReward(addMoney(0, multiplied, "the multiplied level reward"));
       contexts_.state.requireAppStateEntity().transitionCompleteLevelAndGetReward(true);
     } else if (entity->isStaticAdsStoreReward()) {
       GameEntity& store = game.requireAdsStoreRewardEntity();

@@ -100,7 +100,7 @@ struct AdsSettings : ConfigSection<AdsSettings> {
   int StoreMoneyReward = 0;
   // A multiplier below 1 or a negative sum would take money away.
   ENGINE_RECORD(AdsSettings, engine::kEveryFieldRequired, ENGINE_FIELD(LevelCompleteMoneyReward),
-                ENGINE_FIELD(LeveleCompleteRewardMultiply).range(1, 1e9),
+                ENGINE_FIELD(LeveleCompleteRewardMultiply).range(1, 1000),
                 ENGINE_FIELD(StoreMoneyReward).range(0, 1e9));
 };
 

@@ -48,7 +48,7 @@ void ConsoleBackend::ExecuteLine(const std::string& inputLine) {
       command->Execute(inputLine);
       OnExecutedCommand(inputLine, *command);
     } else {
-      WriteLine("<color=red>Unrecognised command or variable name: " + pieces[0] + "</color>");
+      ReportFailure("Unrecognised command or variable name: " + pieces[0]);
     }
   } catch (...) {
     m_commandHistory.push_back(inputLine);
@@ -68,6 +68,12 @@ void ConsoleBackend::WriteLine(const std::string& line) {
 
 void ConsoleBackend::WriteError(std::string_view message) {
   WriteLine(m_errorPrefix + std::string(message) + "</color>");
+}
+
+void ConsoleBackend::ReportFailure(std::string_view message) {
+  ++m_failedLines;
+  engine::Log::instance().error(std::string(message));
+  if (!m_logSubscription) WriteError(message);
 }
 
 void ConsoleBackend::addName(const CommandPtr& command, Dictionary& kindDictionary) {

@@ -90,6 +90,10 @@ class ConsoleBackend {
 
   // errorPrefix + message + "</color>", for failures that are reported on the console.
   void WriteError(std::string_view message);
+  // A line that failed (an unknown word, a command that threw): an error of the engine's
+  // log, which the log's outputs and this console (as an error line) show. Counted.
+  void ReportFailure(std::string_view message);
+  int failedLines() const { return m_failedLines; }
 
   // Adds a declared command or variable (declarations.h) under its name; a name in use
   // writes `duplicateMessage` to the engine's error log and adds nothing.
@@ -115,6 +119,7 @@ class ConsoleBackend {
   std::string m_commandPrefix, m_errorPrefix, m_warningPrefix, m_logPrefix, m_greyColor;
   engine::Log::SubscriptionId m_logSubscription = 0;
   bool m_writingLogLine = false;
+  int m_failedLines = 0;
 };
 
 template <class T>

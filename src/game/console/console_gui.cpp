@@ -45,7 +45,12 @@ engine::gui::Skin ConsoleOptions::defaultSkin() {
 namespace {
 
 int storedSize() {
-  const std::string text = engine::Prefs::GetString(ConsoleGui::kSizeKey);
+  std::string text;
+  try {
+    text = engine::Prefs::GetString(ConsoleGui::kSizeKey);
+  } catch (const std::exception&) {
+    return 0;  // a store that cannot be read: the default size
+  }
   int value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   return error == std::errc() && end == text.data() + text.size() ? value : 0;
@@ -65,9 +70,7 @@ ConsoleGui::ConsoleGui(ConsoleBackend& backend, const ConsoleOptions& options,
   if (const Style* s = skin_.find("img_box")) img_box = *s;
   if (const Style* s = skin_.find("panel")) panelStyle_ = *s;
   greycolorstr = consoleColorTag(m_options.colors.suggestionGreyed);
-  lineSubscription_ = m_backend.OnWriteLine +=
-      [this](const std::string& line) { OnWriteLine(line); };
-  SetSize(storedSize());
+  consoleSize_ = std::clamp(storedSize(), 1, 3);  // read, not written again
   console_currentPosition = console_targetPosition = closedPosition();
   rect_console = {0, console_currentPosition, screenWidth(), ConsoleHeight()};
   SetFontSize(30);
@@ -78,6 +81,10 @@ ConsoleGui::ConsoleGui(ConsoleBackend& backend, const ConsoleOptions& options,
                                   "Only 1,2,3");
   m_backend.RegisterCommand(
       "console.clr", this, [this](const auto&) { Clear(); }, "");
+  // Last: a constructor that throws runs no destructor, and the backend must not keep a
+  // line handler into a console that was never made.
+  lineSubscription_ = m_backend.OnWriteLine +=
+      [this](const std::string& line) { OnWriteLine(line); };
 }
 
 ConsoleGui::~ConsoleGui() {
@@ -105,7 +112,12 @@ Rect ConsoleGui::inputFieldRect() const {
 
 void ConsoleGui::SetSize(int size) {
   consoleSize_ = std::clamp(size, 1, 3);
-  engine::Prefs::SetString(kSizeKey, std::to_string(size));
+  // A setting that cannot be written costs the setting, not the console.
+  try {
+    engine::Prefs::SetString(kSizeKey, std::to_string(size));
+  } catch (const std::exception& error) {
+    m_backend.ReportFailure(std::string("console.size: the size is not kept: ") + error.what());
+  }
 }
 
 void ConsoleGui::SetFontSize(int size) {
@@ -173,9 +185,9 @@ void ConsoleGui::execute(const std::string& line) {
   try {
     m_backend.ExecuteLine(line);
   } catch (const std::exception& error) {
-    m_backend.WriteError(error.what());
+    m_backend.ReportFailure(error.what());
   } catch (...) {
-    m_backend.WriteError("the line failed with an unknown error");
+    m_backend.ReportFailure("the line failed with an unknown error");
   }
 }
 

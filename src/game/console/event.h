@@ -20,6 +20,11 @@ class ConsoleEvent {
   void remove(Id id) {
     std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
   }
+  bool contains(Id id) const {
+    for (const auto& h : handlers_)
+      if (h.first == id) return true;
+    return false;
+  }
   void clear() { handlers_.clear(); }
   size_t size() const { return handlers_.size(); }
 

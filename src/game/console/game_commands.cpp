@@ -15,11 +15,13 @@
 #include "game/config/config.h"
 #include "game/console/console.h"
 #include "game/console/declarations.h"
+#include "game/data/data_storage_systems.h"
 #include "game/generated/contexts.h"
 #include "game/level/level_context.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/shared_state.h"
 #include "game/level/sphere_scripts.h"
+#include "game/ui/views.h"
 
 namespace game {
 
@@ -120,6 +122,17 @@ void GameConsoleCommands::AdsReward(const std::string& reward) {
   if (reward != "complete" && reward != "store" && reward != "premium" && reward != "revival")
     throw std::invalid_argument(fmt::format(
         "ads.reward: '{}' is not a reward; use complete, store, premium or revival", reward));
+  // The level's and the revival's buttons are on the victory and the defeat screen only;
+  // pressed from elsewhere, the ad would be used up for a reward that cannot be given.
+  UIScreen* open = UIScreen::currentOpenScreen();
+  if (reward == "complete" && !dynamic_cast<UiVictoryScreen*>(open))
+    throw std::logic_error(
+        "ads.reward complete: there is no won level to reward; its button is "
+        "on the victory screen");
+  if (reward == "revival" && !dynamic_cast<UiDefeatScreen*>(open))
+    throw std::logic_error(
+        "ads.reward revival: there is no lost level to revive; its button is "
+        "on the defeat screen");
   // A press of the matching ad button; the ad's own readiness and result rules then apply.
   InputEntity* press = contexts().input.createEntity();
   if (reward == "complete") press->isButtonGetXRewardCompleteLevel(true);
@@ -168,7 +181,7 @@ void GameConsoleCommands::PrefsList() {
 }
 
 void GameConsoleCommands::PrefsClear() {
-  engine::Prefs::DeleteAll();
+  clearSavedData();
   Console::WriteLine("prefs.clear: every key of the preference store is deleted");
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/component_type.h"
 #include "engine/object.h"
+#include "engine/prefs/prefs.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "game/ads/ad_reward_systems.h"
@@ -71,12 +72,17 @@ void GameCore::Awake() {
   _contexts = &Contexts::sharedInstance();
   try {
     RootConfig::Initialize();
+    // The systems read the sections outside the root too (the analytics settings).
+    _gameCoreSystems = std::make_unique<GameCoreSystems>(*_contexts);
   } catch (const std::exception& error) {
     // Without its configuration the game has no schedule: it stays idle with the notice.
+    _gameCoreSystems.reset();
     Faults::report(FaultKind::StartUp, error.what());
     return;
   }
-  _gameCoreSystems = std::make_unique<GameCoreSystems>(*_contexts);
+  // A store that can only be read: the game plays, and the player is told up front.
+  if (std::string reason = engine::Prefs::store().notKeptReason(); !reason.empty())
+    Faults::report(FaultKind::Save, reason);
 }
 
 void GameCore::Start() {

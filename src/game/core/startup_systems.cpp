@@ -4,6 +4,7 @@
 
 #include "game/config/config.h"
 #include "game/config/dbg.h"
+#include "game/flow/level_systems.h"
 #include "game/store/store_systems.h"
 
 namespace game {
@@ -81,6 +82,7 @@ void PlayerDataLoadCompleteSystem::act(std::vector<GameEntity*>&) {
     if (!player->hasPlayerMoney()) player->AddPlayerMoney(0);
     player->systemTriggerSaveData(true);
   }
+  UnpaidReward::payLeftOver(*player);
   contexts_.state.appStateEntity()->transitionMainMenu(true);
   // The level is chosen by the player's progress, as after a won level: a player who quit
   // on the third level plays the third level again, not the first.

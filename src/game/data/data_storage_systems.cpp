@@ -1,15 +1,44 @@
 #include "game/data/data_storage_systems.h"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/json_parse.h"
 #include "engine/prefs/prefs.h"
+#include "engine/runtime.h"
 #include "game/config/dbg.h"
 #include "game/core/faults.h"
+#include "game/data/savable.h"
 
 namespace game {
 
 using ordered_json = nlohmann::ordered_json;
+
+namespace {
+struct WaitingRecords {
+  std::vector<engine::PreferenceWrite> writes;
+};
+std::vector<engine::PreferenceWrite>& waiting() {
+  return engine::Runtime::current().state<WaitingRecords>().writes;
+}
+}  // namespace
+
+void SavedRecords::write(GameEntity& with, std::string key, std::optional<std::string> text) {
+  std::vector<engine::PreferenceWrite>& writes = waiting();
+  std::erase_if(writes, [&](const engine::PreferenceWrite& w) { return w.key == key; });
+  writes.push_back({std::move(key), std::move(text)});
+  with.systemTriggerSaveData(true);
+}
+
+std::vector<engine::PreferenceWrite> SavedRecords::take() {
+  return std::exchange(waiting(), {});
+}
+
+void SavedRecords::drop() {
+  waiting().clear();
+}
 
 SaveDataSystem::SaveDataSystem(Contexts& contexts)
     : ecs::ReactiveSystem<GameEntity>(contexts.game, GameMatcher::SaveData()) {}
@@ -31,16 +60,18 @@ std::string SaveDataSystem::recordOf(const GameEntity& entity) {
 }
 
 void SaveDataSystem::act(std::vector<GameEntity*>& entities) {
-  for (GameEntity* entity : entities) {
-    const std::string& key = entity->dataKey().value;
-    try {
-      engine::Prefs::SetString(key, recordOf(*entity));
-    } catch (const std::exception& error) {
-      Faults::report(FaultKind::Save, "the record '" + key + "' was not written: " + error.what());
-      continue;
-    }
-    Dbg::Log("Данные: " + key + " сохранены");
+  std::vector<engine::PreferenceWrite> writes = SavedRecords::take();
+  for (GameEntity* entity : entities)
+    writes.push_back({entity->dataKey().value, recordOf(*entity)});
+  try {
+    engine::Prefs::store().writeAll(writes);
+  } catch (const std::exception& error) {
+    for (const engine::PreferenceWrite& write : writes)
+      Faults::report(FaultKind::Save,
+                     "the record '" + write.key + "' was not written: " + error.what());
+    return;
   }
+  for (GameEntity* entity : entities) Dbg::Log("Данные: " + entity->dataKey().value + " сохранены");
 }
 
 LoadDataSystem::LoadDataSystem(Contexts& contexts)
@@ -78,6 +109,7 @@ void LoadDataSystem::load(GameEntity& entity) {
     return;
   }
   std::vector<int> added;
+  std::string mended;
   try {
     ordered_json record = engine::parseJson<ordered_json>(text);
     if (!record.is_object()) throw std::invalid_argument("the record is not a JSON object");
@@ -92,6 +124,10 @@ void LoadDataSystem::load(GameEntity& entity) {
           throw std::invalid_argument("member " + name + " names a component that is not saved");
         try {
           savable->SetValue(value);
+        } catch (const BelowLeastValue& low) {
+          savable->SetValue(nlohmann::json(low.least));
+          mended += fmt::format("{0}{1}: {2}, {3} is taken", mended.empty() ? "" : "; ", name,
+                                low.what(), low.least);
         } catch (const std::exception& error) {
           throw std::invalid_argument("member " + name + ": " + error.what());
         }
@@ -112,6 +148,20 @@ void LoadDataSystem::load(GameEntity& entity) {
   }
   entity.systemTriggerLoadingDatasuccessful(true);
   Dbg::Log("LoadDataSystem Данные: " + key + " загружены ");
+  if (!mended.empty()) {
+    Dbg::LogWarning("LoadDataSystem: the record under '" + key + "' was mended (" + mended +
+                    "); the rest of it is kept");
+    entity.systemTriggerSaveData(true);
+  }
+}
+
+void clearSavedData() {
+  SavedRecords::drop();
+  engine::Prefs::DeleteAll();
+  // The game scene starts again; its start-up makes the defaults and saves them. (A scene
+  // loaded by its path, as tests do, has no build index to load again.)
+  const int scene = engine::Runtime::current().currentSceneIndex();
+  if (scene >= 0) engine::SceneManager::LoadScene(scene);
 }
 
 DataStorageGroupSystems::DataStorageGroupSystems(Contexts& contexts) {

@@ -1,5 +1,7 @@
 #include "game/data/savable.h"
 
+#include <fmt/format.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <string>
 
 #include "engine/json_parse.h"
+#include "game/config/dbg.h"
 
 namespace game {
 
@@ -83,8 +86,8 @@ int anyInt(const nlohmann::json& value) {
 int savedInt(const nlohmann::json& value, int minimum) {
   int v = anyInt(value);
   if (v < minimum) {
-    throw std::invalid_argument("cannot convert " + engine::quoteForMessage(value.dump()) +
-                                ": below the least value " + std::to_string(minimum));
+    throw BelowLeastValue(
+        std::to_string(v) + " is below the least value " + std::to_string(minimum), minimum);
   }
   return v;
 }
@@ -116,6 +119,16 @@ int saturatingAdd(int a, int b) {
   if (__builtin_add_overflow(a, b, &sum))
     return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
   return sum;
+}
+
+int addMoney(int money, long long amount, std::string_view what) {
+  const long long sum = static_cast<long long>(money) + amount;
+  if (sum >= 0 && sum <= kMostMoney) return static_cast<int>(sum);
+  const int held = sum < 0 ? 0 : kMostMoney;
+  Dbg::LogWarning(
+      fmt::format("{0}: {1} + {2} leaves the money range 0..{3}; the money is held at {4}", what,
+                  money, amount, kMostMoney, held));
+  return held;
 }
 
 nlohmann::json toJson(const SavedValue& value) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/json_parse.h"
+#include "engine/physics/world.h"
 #include "engine/prefab.h"
+#include "engine/prefs/prefs.h"
 #include "engine/random.h"
 #include "engine/resources.h"
 #include "engine/scene.h"
@@ -13,11 +16,13 @@
 #include "game/config/config.h"
 #include "game/config/dbg.h"
 #include "game/core/faults.h"
+#include "game/data/data_storage_systems.h"
 #include "game/data/savable.h"
 #include "game/flow/state_transition_systems.h"
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/shared_state.h"
+#include "game/level/sphere_scripts.h"
 
 namespace game {
 
@@ -40,6 +45,38 @@ void LoadGameLevelSystem::act(std::vector<GameEntity*>&) {
     contexts_.state.appStateEntity()->transitionMainMenu(true);
   }
 }
+
+namespace {
+
+size_t collidersIn(const engine::TemplateNode& node) {
+  size_t count = 0;
+  for (const engine::TemplateComponent& component : node.components)
+    for (const engine::ComponentType* type = component.type; type; type = type->base())
+      if (type->name() == "Collider") {
+        ++count;
+        break;
+      }
+  for (const engine::TemplateNode& child : node.children) count += collidersIn(child);
+  return count;
+}
+
+// A level whose colliders and the balls of a full pan do not fit in the physics world would
+// fail every step; it is refused before it is made.
+void checkLevelFitsThePhysics(const engine::Prefab& level, int index) {
+  constexpr size_t kRoom =
+      engine::physics::World::kMostObjects - MultiplySphere::maxValueSphereOnScene;
+  size_t colliders = 0;
+  for (const engine::TemplateNode& root : level.objectTemplate().roots)
+    colliders += collidersIn(root);
+  if (colliders > kRoom)
+    throw std::length_error(fmt::format(
+        "level {0} {1} ({2}) has {3} colliders; the physics world holds {4} objects, {5} of them "
+        "for a level beside the {6} balls of a full pan",
+        index, level.name(), level.path(), colliders, engine::physics::World::kMostObjects, kRoom,
+        MultiplySphere::maxValueSphereOnScene));
+}
+
+}  // namespace
 
 void LoadGameLevelSystem::load() {
   failedIndex_.reset();
@@ -72,6 +109,7 @@ void LoadGameLevelSystem::load() {
   failedIndex_ = index;
   auto prefab =
       engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
+  checkLevelFitsThePhysics(*prefab, index);
   engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
   if (auto* info = clone.getComponent<LevelInfo>()) info->drawnAtRandom = drawnAtRandom;
 
@@ -110,9 +148,45 @@ void GiveMoneyRewardToPlayerSystem::act(std::vector<GameEntity*>& entities) {
   GameEntity* player = contexts_.game.currentPlayerDataEntity();
   for (GameEntity* entity : entities) {
     player->ReplacePlayerMoney(
-        saturatingAdd(player->playerMoney().value, entity->moneyReward().value));
+        addMoney(player->playerMoney().value, entity->moneyReward().value, "a money reward"));
     player->systemTriggerSaveData(true);
+    if (entity->isStaticCurrentGameLevel()) UnpaidReward::paid(*player);
   }
+}
+
+std::string UnpaidReward::keyOf(const GameEntity& player) {
+  return player.dataKey().value + ".unpaidReward";
+}
+
+void UnpaidReward::keep(GameEntity& player, int reward) {
+  if (reward <= 0) {
+    paid(player);
+    return;
+  }
+  SavedRecords::write(player, keyOf(player), std::to_string(reward));
+}
+
+void UnpaidReward::paid(GameEntity& player) {
+  SavedRecords::write(player, keyOf(player), std::nullopt);
+}
+
+void UnpaidReward::payLeftOver(GameEntity& player) {
+  const std::string key = keyOf(player);
+  int reward = 0;
+  try {
+    const std::string text = engine::Prefs::GetString(key);
+    if (text.empty()) return;
+    reward = savedInt(engine::parseJson<nlohmann::json>(text), 0);
+  } catch (const std::exception& error) {
+    Dbg::LogWarning("the unpaid reward under '" + key + "' cannot be read (" + error.what() +
+                    "); it is dropped");
+    paid(player);
+    return;
+  }
+  player.ReplacePlayerMoney(addMoney(player.playerMoney().value, reward, "the unpaid reward"));
+  paid(player);
+  Dbg::Log(
+      fmt::format("The money of the last won level, {0}, was not paid; it is paid now", reward));
 }
 
 float LevelProgressSystem::progress(float startTravel, float remaining) {

@@ -3,6 +3,7 @@
 // the money reward.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "game/generated/contexts.h"
 
@@ -39,6 +40,18 @@ class RestartGameLevelSystem : public ecs::ReactiveSystem<GameEntity> {
 
  private:
   Contexts& contexts_;
+};
+
+// The money of a won level while it is not paid: the victory saves the level at once, the
+// money only with CONTINUE or the ad. It is kept under "<player key>.unpaidReward" (a JSON
+// integer) with the level's save and removed with the payment's, so that a game that dies on
+// the victory screen pays it (without the multiplier) at the next start, once.
+struct UnpaidReward {
+  static std::string keyOf(const GameEntity& player);
+  static void keep(GameEntity& player, int reward);
+  static void paid(GameEntity& player);
+  // At start, once the player's data is ready: pays what the last run left unpaid.
+  static void payLeftOver(GameEntity& player);
 };
 
 class GiveMoneyRewardToPlayerSystem : public ecs::ReactiveSystem<GameEntity> {

@@ -5,6 +5,7 @@
 #include "game/ads/ad_reward_systems.h"
 #include "game/config/dbg.h"
 #include "game/data/savable.h"
+#include "game/flow/level_systems.h"
 #include "game/flow/publisher_analytics.h"
 #include "game/level/shared_state.h"
 
@@ -37,6 +38,7 @@ void VictoryTransitionListenerSystem::transition() {
   level->ReplaceMoneyReward(score);
   level->ReplaceLevelScore(score);
   player->ReplacePlayerTotalScore(saturatingAdd(player->playerTotalScore().value, score));
+  UnpaidReward::keep(*player, score);
   PublisherAnalytics::OnGameFinished(true, static_cast<float>(level->levelScore().value));
   Dbg::LogYellow("Победа");
 }

@@ -1,5 +1,7 @@
 #include "game/input/input_systems.h"
 
+#include "game/data/data_storage_systems.h"
+
 #include "game/store/store_systems.h"
 
 #include <cmath>
@@ -101,7 +103,7 @@ void EditorInputSystem::execute() {
   if (!DeveloperMode::current().on() || Console::IsOpen()) return;
   if (Input::GetKeyDown(KeyCode::Space)) {
     Dbg::Log("THIS IS SPAAAAAAAACE!!!!! и очистка всех данных...", engine::Color(1, 0, 0));
-    engine::Prefs::DeleteAll();
+    clearSavedData();
   }
   if (Input::GetKeyDown(KeyCode::Alpha1)) startGameOrRetryLevelLoad(contexts_);
   if (Input::GetKeyDown(KeyCode::B)) {

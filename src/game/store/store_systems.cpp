@@ -15,6 +15,9 @@ namespace game {
 
 namespace {
 
+// The highest catalogue price the catalogue file may give.
+constexpr int kMostPrice = 1'000'000'000;
+
 // The first Ui entity whose view is a `View`, or null.
 template <class View>
 View* findCatalogView(Contexts& contexts) {
@@ -26,12 +29,48 @@ View* findCatalogView(Contexts& contexts) {
 
 // The held price stays: a catalogue record read at start is never overwritten, and a price
 // is added only when there is none (a new player, or a record without one).
+// A saved price is held to the range the catalogue file may give (0 to kMostPrice): a
+// negative one would pay the player for each purchase.
 void ensureCatalogPrice(Contexts& contexts) {
   GameEntity* catalog = contexts.game.storeSimpleCatalogEntity();
-  if (catalog->hasStoreCatalogPrice()) return;
-  catalog->AddStoreCatalogPrice(
-      RootConfig::Instance().storeCatalogStorage->SimpleStoreCatalog.catalogPrice);
+  const int configured =
+      RootConfig::Instance().storeCatalogStorage->SimpleStoreCatalog.catalogPrice;
+  if (catalog->hasStoreCatalogPrice()) {
+    const int saved = catalog->storeCatalogPrice().value;
+    if (saved >= 0 && saved <= kMostPrice) return;
+    Dbg::LogWarning(
+        fmt::format("SimpleStore: the saved price {0} is outside 0..{1}; the "
+                    "catalogue's price {2} is taken",
+                    saved, kMostPrice, configured));
+    catalog->ReplaceStoreCatalogPrice(configured);
+  } else {
+    catalog->AddStoreCatalogPrice(configured);
+  }
   catalog->systemTriggerSaveData(true);
+}
+
+// Saved item values that the game cannot hold: a skin selected but not owned (it would be
+// worn), open parts below 0 or at or past the item's total (they would overflow or never
+// complete). Mended with a warning and saved.
+void checkSavedItem(GameEntity& item) {
+  bool mended = false;
+  if (item.storeItemSelected().value && !item.storeItemSold().value) {
+    Dbg::LogWarning(item.dataKey().value + ": selected but not owned; it is not selected");
+    item.ReplaceStoreItemSelected(false);
+    mended = true;
+  }
+  if (item.hasStorePremiumItemOpenParts() && item.hasStorePremiumItemTotalParts()) {
+    const int open = item.storePremiumItemOpenParts().value;
+    const int most = std::max(item.storePremiumItemTotalParts().value - 1, 0);
+    if (open < 0 || open > most) {
+      const int held = std::clamp(open, 0, most);
+      Dbg::LogWarning(fmt::format("{0}: {1} open parts is outside 0..{2}; {3} is taken",
+                                  item.dataKey().value, open, most, held));
+      item.ReplaceStorePremiumItemOpenParts(held);
+      mended = true;
+    }
+  }
+  if (mended) item.systemTriggerSaveData(true);
 }
 
 // A new item's data: owned and selected when the configuration says it is sold.
@@ -88,6 +127,7 @@ void drawItems(Contexts& contexts, const char* system, std::vector<GameEntity*>&
     completeLoadedItem(*item, configuredSold(*item), item->hasStorePremiumItem());
     if (view) view->Link(*item);
     prepare(*item);
+    checkSavedItem(*item);
     if (item->storeItemSold().value) item->isStoreUnlockItem(true);
     if (view) Dbg::Log("Отрисовали элемент " + item->dataKey().value + " на UI");
   }
@@ -278,11 +318,14 @@ void UnlockRandomStoreItemVisualSystem::finish() {
 }
 
 void UnlockRandomStoreItemVisualSystem::execute() {
-  // A new draw replaces the roulette that is showing.
-  for (GameEntity* marked : group_.getEntities()) {
-    if (marked == target_) continue;
+  // A new draw replaces the roulette that is showing. Every item unlocked now keeps its
+  // selection request, also when a later draw of the same frame replaces its roulette.
+  const auto& marked = group_.getEntities();
+  std::vector<GameEntity*> drawn(marked.begin(), marked.end());
+  for (GameEntity* item : drawn) {
+    if (item == target_) continue;
     if (target_) finish();
-    begin(marked);
+    begin(item);
   }
   if (!target_) return;
   if (storeClosing()) {
@@ -290,8 +333,12 @@ void UnlockRandomStoreItemVisualSystem::execute() {
     return;
   }
   // Taps on other items select nothing while it runs.
-  for (GameEntity* request : selectRequests_.getEntities()) {
-    if (request != target_) request->requestStoreTrySelectStoreItem(false);
+  const auto& requesting = selectRequests_.getEntities();
+  const std::vector<GameEntity*> requests(requesting.begin(), requesting.end());
+  for (GameEntity* request : requests) {
+    if (request == target_ || std::find(drawn.begin(), drawn.end(), request) != drawn.end())
+      continue;
+    request->requestStoreTrySelectStoreItem(false);
   }
   _timer += engine::Time::unscaledDeltaTime();
   while (target_ && _timer >= kHopSeconds) {

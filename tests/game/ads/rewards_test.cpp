@@ -182,7 +182,7 @@ TEST_F(AdRewardsTest, RewardAmountsThatWouldTakeMoneyAwayAreRejectedWhenLoaded) 
        "number -5"},
       {R"({"LevelCompleteMoneyReward": 0, "LeveleCompleteRewardMultiply": 0, "StoreMoneyReward": 5})",
        "config/ads.json: /LeveleCompleteRewardMultiply: expected a whole number from 1 to "
-       "1000000000, got the number 0"},
+       "1000, got the number 0"},
   };
   for (const Case& c : cases) {
     assets.write("config/ads.json", c.json);

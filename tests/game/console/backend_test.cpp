@@ -57,10 +57,20 @@ TEST_F(BackendTest, TheNameAloneWritesNothingAndABlankLineIsNotEvenRecorded) {
   EXPECT_EQ(backend.commandHistory().size(), 1u);
 }
 
-TEST_F(BackendTest, AnUnknownWordIsReportedInRedAndTheLineIsRecorded) {
+// The failure is an error of the engine's log (which a console that follows the log shows
+// as its error line); this console does not follow it, so it writes the error line itself.
+TEST_F(BackendTest, AnUnknownWordIsAnErrorOfTheLogAndTheLineIsRecorded) {
+  std::vector<engine::LogMessage> log;
+  auto id =
+      engine::Log::instance().subscribe([&](const engine::LogMessage& m) { log.push_back(m); });
   EXPECT_EQ(run("nosuch thing 1"),
-            (std::vector<std::string>{
-                "<color=red>Unrecognised command or variable name: nosuch</color>"}));
+            (std::vector<std::string>{backend.errorPrefix() +
+                                      "Unrecognised command or variable name: nosuch</color>"}));
+  engine::Log::instance().unsubscribe(id);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].severity, engine::Severity::Error);
+  EXPECT_EQ(log[0].text, "Unrecognised command or variable name: nosuch");
+  EXPECT_EQ(backend.failedLines(), 1);
   EXPECT_EQ(backend.commandHistory().back(), "nosuch thing 1");
 }
 

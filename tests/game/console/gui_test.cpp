@@ -57,9 +57,11 @@ class ConsoleGuiTest : public testing::Test {
   std::vector<bool> states;
 };
 
-TEST_F(ConsoleGuiTest, WithoutAStoredSizeThePanelTakesAThirdAndStoresZero) {
+// The start reads the setting and writes nothing (a store that cannot be written must not
+// cost the console); a size set on the console is kept.
+TEST_F(ConsoleGuiTest, WithoutAStoredSizeThePanelTakesAThirdAndStartsWithoutWriting) {
   make();
-  EXPECT_EQ(engine::Prefs::GetString("tildeconsole.size"), "0");
+  EXPECT_FALSE(engine::Prefs::HasKey("tildeconsole.size"));
   open();
   EXPECT_FLOAT_EQ(overlay->rect().height, 1280.0f / 3);
   EXPECT_FLOAT_EQ(overlay->rect().y, 0);

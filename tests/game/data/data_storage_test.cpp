@@ -138,24 +138,44 @@ TEST_F(DataStorageTest, BadRecordsAreKeptAsideUndoneAndReportedAsFailedLoads) {
 
 // Records no play can make: negative progress, and nesting deep enough to overflow the
 // stack of anything that copies or prints the document.
-TEST_F(DataStorageTest, ImpossibleValuesAndDeepNestingAreCorruptRecords) {
+// Nesting too deep to hold makes a corrupt record. A negative level, which would index the
+// level list, is mended to 0 and the rest of the record kept; money and score take any int.
+TEST_F(DataStorageTest, DeepNestingIsCorruptAndANegativeLevelIsMended) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  const std::string cases[] = {
-      "{\"Core.Components.PlayerGameLevelComponent\":-2}",
-      "{\"Core.Components.PlayerGameLevelComponent\":-1}",
-      "{\"Core.Components.PlayerMoneyComponent\":-5}",
-      "{\"Core.Components.PlayerTotalScoreComponent\":\"-7\"}",
-      "{\"Core.Components.PlayerMoneyComponent\":" + deep + "}",
-      deep,
-  };
-  for (const std::string& record : cases) {
+  const std::string corrupt[] = {"{\"Core.Components.PlayerMoneyComponent\":" + deep + "}", deep};
+  for (const std::string& record : corrupt) {
     GameEntity* e = loaded("playerData", record);
     EXPECT_TRUE(e->systemTriggerLoadingDataFailed()) << record.substr(0, 60);
     EXPECT_FALSE(e->hasPlayerGameLevel() || e->hasPlayerMoney() || e->hasPlayerTotalScore());
     e->destroy();
   }
-  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt"), cases[0]);
-  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt.6"), deep);
+  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt"), corrupt[0]);
+  EXPECT_EQ(engine::Prefs::GetString("playerData.corrupt.2"), deep);
+  struct Kept {
+    std::string record;
+    int level, money, score;
+  } kept[] = {
+      {"{\"Core.Components.PlayerGameLevelComponent\":-2,"
+       "\"Core.Components.PlayerMoneyComponent\":4}",
+       0, 4, 0},
+      {"{\"Core.Components.PlayerMoneyComponent\":-5}", 0, -5, 0},
+      {"{\"Core.Components.PlayerTotalScoreComponent\":\"-7\"}", 0, 0, -7},
+  };
+  for (const Kept& k : kept) {
+    GameEntity* e = loaded("player", k.record);
+    EXPECT_TRUE(e->systemTriggerLoadingDatasuccessful()) << k.record;
+    if (e->hasPlayerGameLevel()) {
+      EXPECT_EQ(e->playerGameLevel().value, k.level) << k.record;
+    }
+    if (e->hasPlayerMoney()) {
+      EXPECT_EQ(e->playerMoney().value, k.money) << k.record;
+    }
+    if (e->hasPlayerTotalScore()) {
+      EXPECT_EQ(e->playerTotalScore().value, k.score) << k.record;
+    }
+    e->destroy();
+  }
+  EXPECT_FALSE(engine::Prefs::HasKey("player.corrupt"));
   GameEntity* top = loaded("top", "{\"Core.Components.PlayerGameLevelComponent\":2147483647}");
   EXPECT_TRUE(top->systemTriggerLoadingDatasuccessful()) << "the top of the range is progress";
 }

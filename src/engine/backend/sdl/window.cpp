@@ -7,9 +7,12 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -345,8 +348,21 @@ void writePng(const std::string& path, int width, int height,
   if (rgba.size() != std::size_t(width) * height * 4)
     throw std::invalid_argument(
         fmt::format("{}: pixel buffer does not match {}x{}", path, width, height));
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4))
-    throw std::runtime_error(fmt::format("{}: cannot write the PNG file", path));
+  // Written through our own file, so that a write that fails (a full disk) is seen: the
+  // library's own file writer reports only whether the file opened.
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file)
+    throw std::runtime_error(
+        fmt::format("{}: cannot write the PNG file: {}", path, std::strerror(errno)));
+  auto put = [](void* context, void* data, int size) {
+    std::fwrite(data, 1, static_cast<std::size_t>(size), static_cast<std::FILE*>(context));
+  };
+  const int encoded = stbi_write_png_to_func(put, file, width, height, 4, rgba.data(), width * 4);
+  const bool failed = std::ferror(file) != 0;
+  const int error = errno;
+  if (std::fclose(file) != 0 || failed || !encoded)
+    throw std::runtime_error(fmt::format("{}: writing the PNG file failed: {}", path,
+                                         std::strerror(failed ? error : errno)));
 }
 
 }  // namespace engine::sdl
