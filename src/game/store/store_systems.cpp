@@ -294,15 +294,28 @@ void UnlockRandomStoreItemVisualSystem::execute() {
     if (request != target_) request->requestStoreTrySelectStoreItem(false);
   }
   _timer += engine::Time::unscaledDeltaTime();
-  while (target_ && _timer >= kHopSeconds) {
-    _timer -= kHopSeconds;
-    --_count;
-    if (_count <= -kLandedHops) {
+  while (target_) {
+    const float wait = _count > 0 ? hopSeconds(_count) : kLandedSeconds;
+    if (_timer < wait) break;
+    _timer -= wait;
+    if (_count == 0) {
       finish();
       return;
     }
-    highlight(hopAt(std::max(_count, 0)));
+    --_count;
+    highlight(hopAt(_count));
   }
+}
+
+float UnlockRandomStoreItemVisualSystem::hopSeconds(int hopsToGo) {
+  const float t = float(kHops - std::clamp(hopsToGo, 1, kHops)) / float(kHops - 1);
+  return kFirstHopSeconds + (kLastHopSeconds - kFirstHopSeconds) * t * t;
+}
+
+float UnlockRandomStoreItemVisualSystem::totalSeconds() {
+  float total = kLandedSeconds;
+  for (int k = kHops; k >= 1; --k) total += hopSeconds(k);
+  return total;
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/component_type.h"
 #include "engine/object.h"
@@ -22,10 +23,11 @@ void registerStoreTypes(engine::ComponentRegistry& registry) {
                    ENGINE_FIELD(screenTwoTransform), ENGINE_FIELD(dotObject1),
                    ENGINE_FIELD(dotObject2), ENGINE_FIELD(pages));
   ENGINE_COMPONENT(registry, UiStoreItemView, ENGINE_FIELD(icon), ENGINE_FIELD(selectedSubstrate),
-                   ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate));
+                   ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate),
+                   ENGINE_FIELD(reveal));
   ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreItemView, UiStoreItemView);
   ENGINE_COMPONENT_EXTENDS(registry, UiPremiumStoreItemView, UiStoreItemView,
-                           ENGINE_FIELD(partsTextField));
+                           ENGINE_FIELD(partsTextField), ENGINE_FIELD(partsBar));
   ENGINE_COMPONENT(registry, UiStoreCatalogView, ENGINE_FIELD(content), ENGINE_FIELD(columns),
                    ENGINE_FIELD(cellSize), ENGINE_FIELD(spacing));
   ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreCatalogView, UiStoreCatalogView);
@@ -125,7 +127,38 @@ void UiStoreItemView::onPointerClick(const engine::ui::PointerEvent& event) {
   item_->requestStoreTrySelectStoreItem(true);
 }
 
+bool UiStoreItemView::rouletteShowing() {
+  return Contexts::sharedInstance()
+             .game.getGroup(GameMatcher::StoreItemRouleteVisual())
+             .count() > 0;
+}
+
+void UiStoreItemView::Update() {
+  if (held_.any() && !rouletteShowing()) showHeld();
+}
+
+void UiStoreItemView::showHeld() {
+  const Held held = std::exchange(held_, Held{});
+  if (held.selected) showSelected(*held.selected);
+  if (held.unlocked) showUnlocked();
+  if (held.unlocked || (held.selected && *held.selected)) popReveal();
+}
+
+void UiStoreItemView::popReveal() {
+  if (!reveal) return;
+  reveal->pop();
+  reveal->flash();
+}
+
 void UiStoreItemView::OnStoreItemSelected(GameEntity&, bool value) {
+  if (rouletteShowing()) {
+    held_.selected = value;
+    return;
+  }
+  showSelected(value);
+}
+
+void UiStoreItemView::showSelected(bool value) {
   required(selectedSubstrate, *this, "selectedSubstrate").setActive(value);
 }
 
@@ -134,7 +167,19 @@ void UiStoreItemView::OnStoreTryUnlockItem(GameEntity&, bool value) {
 }
 
 void UiStoreItemView::OnStoreUnlockItem(GameEntity&) {
+  if (rouletteShowing()) {
+    held_.unlocked = true;
+    return;
+  }
+  showUnlocked();
+}
+
+void UiStoreItemView::showUnlocked() {
   required(closeSubstrate, *this, "closeSubstrate").setActive(false);
+  if (auto* premium = dynamic_cast<UiPremiumStoreItemView*>(this)) {
+    required(premium->partsTextField, *this, "partsTextField").gameObject().setActive(false);
+    if (premium->partsBar) premium->partsBar->gameObject().setActive(false);
+  }
 }
 
 void UiSimpleStoreItemView::Link(ecs::Entity& entity) {
@@ -158,12 +203,36 @@ void UiPremiumStoreItemView::unregister(GameEntity& item) {
 
 void UiPremiumStoreItemView::OnStoreUnlockItem(GameEntity& entity) {
   UiStoreItemView::OnStoreUnlockItem(entity);
-  required(partsTextField, *this, "partsTextField").gameObject().setActive(false);
 }
 
 void UiPremiumStoreItemView::OnStorePremiumItemOpenParts(GameEntity&, int value) {
+  if (rouletteShowing()) {
+    held_.openParts = value;
+    return;
+  }
+  showParts(value);
+}
+
+void UiPremiumStoreItemView::showHeld() {
+  const std::optional<int> parts = std::exchange(held_.openParts, std::nullopt);
+  const bool gained = parts && shownParts_ && *parts > *shownParts_;
+  const bool revealing = held_.unlocked || (held_.selected && *held_.selected);
+  UiStoreItemView::showHeld();
+  if (parts) showParts(*parts);
+  if (gained && !revealing) popReveal();
+}
+
+// The first value is what was saved; a later, higher one is a part that came in.
+void UiPremiumStoreItemView::showParts(int value) {
+  const bool gained = shownParts_ && value > *shownParts_;
+  shownParts_ = value;
   required(partsTextField, *this, "partsTextField")
       .setText(fmt::format("{0}/{1} ", value, totalParts));
+  if (partsBar) {
+    partsBar->maxValue = float(std::max(totalParts, 1));
+    partsBar->setValue(float(std::clamp(value, 0, std::max(totalParts, 1))));
+  }
+  if (gained) popReveal();
 }
 
 // --- catalogue views ---------------------------------------------------------------------

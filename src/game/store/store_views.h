@@ -2,6 +2,9 @@
 // The store screen and its views: two pages side by side that slide with a sideways swipe,
 // one catalogue view per page that draws an item view per item, the random-unlock price,
 // and the HUD icon of the selected ball skin.
+#include <optional>
+
+#include "engine/anim/tweener.h"
 #include "engine/component_type.h"
 #include "engine/handle.h"
 #include "engine/math.h"
@@ -42,7 +45,10 @@ class UiStoreScreen : public UIScreen, public IStoreListener, public ITouchSwipe
   void followCamera();
 };
 
-// Shared by the simple and the premium item view.
+// Shared by the simple and the premium item view. While an unlock roulette runs (an item
+// carries `StoreItemRouleteVisual`) the views hold their looks: what the draw changed (the
+// new item's lock and selection, the old selection, a pan's parts) shows when it stops, with
+// a pop of `reveal` on the item that changed.
 class UiStoreItemView : public UIViewElement,
                         public engine::ui::PointerHandler,
                         public IStoreItemSelectedListener,
@@ -53,7 +59,9 @@ class UiStoreItemView : public UIViewElement,
   engine::Handle<engine::GameObject> selectedSubstrate;
   engine::Handle<engine::GameObject> closeSubstrate;
   engine::Handle<engine::GameObject> openningSubstrate;
+  engine::Handle<engine::Tweener> reveal;  // optional
 
+  void Update() override;
   void OnDestroy() override;
   // A tap (released near where it was pressed, so not a swipe) asks to select the item.
   void onPointerClick(const engine::ui::PointerEvent& event) override;
@@ -63,13 +71,31 @@ class UiStoreItemView : public UIViewElement,
   void OnStoreUnlockItem(GameEntity&) override;
 
   GameEntity* item() const { return item_; }
+  // Whether a change waits for the roulette to stop.
+  bool holding() const { return held_.any(); }
 
  protected:
   // Remembers the item and registers the view on it.
   void bind(ecs::Entity& entity, const std::string& iconPath);
   virtual void unregister(GameEntity& item);
+  // Whether a roulette is showing now (the views then hold their changes).
+  static bool rouletteShowing();
+  // Shows what waited; `changed` pops the item.
+  virtual void showHeld();
+  void popReveal();
 
+  struct Held {
+    std::optional<bool> selected;
+    bool unlocked = false;
+    std::optional<int> openParts;
+    bool any() const { return selected || unlocked || openParts; }
+  };
+  Held held_;
   GameEntity* item_ = nullptr;
+
+ private:
+  void showSelected(bool value);
+  void showUnlocked();
 };
 
 class UiSimpleStoreItemView : public UiStoreItemView {
@@ -77,9 +103,12 @@ class UiSimpleStoreItemView : public UiStoreItemView {
   void Link(ecs::Entity& entity) override;
 };
 
+// A locked pan shows its open parts as "2/4 " and on `partsBar` (optional), hidden with
+// the text once the pan is unlocked; a part that comes in pops the pan and flashes it.
 class UiPremiumStoreItemView : public UiStoreItemView, public IStorePremiumItemOpenPartsListener {
  public:
   engine::Handle<engine::ui::Text> partsTextField;
+  engine::Handle<engine::ui::Slider> partsBar;
   int totalParts = 0;  // runtime
 
   void Link(ecs::Entity& entity) override;
@@ -88,6 +117,11 @@ class UiPremiumStoreItemView : public UiStoreItemView, public IStorePremiumItemO
 
  protected:
   void unregister(GameEntity& item) override;
+  void showHeld() override;
+
+ private:
+  void showParts(int value);
+  std::optional<int> shownParts_;
 };
 
 // Clones one item view per item under `content`, in a grid of `columns` cells.
