@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/audio/haptics.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/level_context.h"
 #include "game/pool/pool.h"
@@ -77,6 +78,7 @@ void MultiplySphere::OnTriggerExit(Collider& other) {
   ball->isReadyToMultiply = false;
   if (labelPop) labelPop->pop();
   if (panelFlash) panelFlash->flash();
+  hapticPulse(HapticCue::GatePass);
   if (passBurst && engine::Time::time() - lastBurst_ >= kPassBurstInterval) {
     lastBurst_ = engine::Time::time();
     const auto* panel =
@@ -159,6 +161,7 @@ void DeleteSphereWall::OnTriggerEnter(Collider& other) {
   engine::Transform* parent = transform().parent();
   if (!parent)
     throw std::logic_error(level::describe(*this) + ": the wall has no parent object to break");
+  hapticPulse(HapticCue::WallBreak);
   engine::destroy(parent->gameObject());
 }
 

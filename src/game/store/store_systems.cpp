@@ -65,9 +65,25 @@ bool configuredSold(const GameEntity& item) {
                                    : item.storePremiumItem().value->isSold;
 }
 
+// Whether another item of the same catalogue is selected (a saved player's choice).
+bool otherSelected(const GameEntity& item) {
+  const int catalog = item.hasStoreSimpleItem() ? GameComponentsLookup::StoreSimpleItem
+                                                : GameComponentsLookup::StorePremiumItem;
+  for (GameEntity* other :
+       Contexts::sharedInstance()
+           .game.getGroup(GameMatcher::AllOf({GameComponentsLookup::StoreItemSelected, catalog}))
+           .getEntities())
+    if (other != &item && other->storeItemSelected().value) return true;
+  return false;
+}
+
 void createDefaults(std::vector<GameEntity*>& items, bool premium) {
   for (GameEntity* item : items) {
     giveDefaults(*item, configuredSold(*item), premium);
+    // An item owned from the start that joins a player's saved catalogue (the default pan)
+    // is owned, but the player's selection stays.
+    if (item->storeItemSelected().value && otherSelected(*item))
+      item->ReplaceStoreItemSelected(false);
     item->systemTriggerSaveData(true);
     item->systemTriggerLoadingDatasuccessful(true);
     Dbg::Log("Предмет " + item->dataKey().value + " создан и помечен как не куплен");

@@ -250,24 +250,51 @@ void UiStoreCatalogView::Link(ecs::Entity& entity) {
   const std::string& path = itemTemplate();
   if (path.empty()) throw std::runtime_error(describe() + ": no item view template is configured");
   auto prefab = engine::Resources::current().load<engine::Prefab>(path);
-  engine::GameObject& clone = gameObject().scene().instantiate(*prefab, content.get());
+  engine::Transform* parent = &required(content, *this, "content");
+  const bool first = isDefaultItem(static_cast<GameEntity&>(entity));
+  if (first) {
+    // A presentation holder filling the content: what is made below it is presentation too.
+    if (!defaultHolder_) {
+      engine::GameObject& holder =
+          gameObject().scene().createObject("DefaultItem", parent, /*presentation=*/true);
+      auto& rect = holder.addComponent<engine::ui::RectTransform>();
+      rect.anchorMin = {0, 0};
+      rect.anchorMax = {1, 1};
+      rect.sizeDelta = {0, 0};
+      defaultHolder_ = &holder.transform();
+    }
+    parent = defaultHolder_.get();
+  }
+  engine::GameObject& clone = gameObject().scene().instantiate(*prefab, parent);
   auto* view = clone.getComponent<UiStoreItemView>();
   if (!view) {
     gameObject().scene().destroyImmediate(clone);
     throw std::runtime_error(describe() + ": the item view template " + path +
                              " has no store item view");
   }
-  if (auto* rect = clone.getComponent<engine::ui::RectTransform>()) {
-    const int cols = std::max(columns, 1);
-    const int col = linked_ % cols, row = linked_ / cols;
+  engine::Handle<engine::ui::RectTransform> cell(clone.getComponent<engine::ui::RectTransform>());
+  if (first) {
+    cells_.insert(cells_.begin(), cell);
+  } else {
+    cells_.push_back(cell);
+  }
+  layOut();
+  view->Link(entity);
+}
+
+// Cell i of the grid, row by row from the top, centred.
+void UiStoreCatalogView::layOut() {
+  const int cols = std::max(columns, 1);
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    engine::ui::RectTransform* rect = cells_[i].get();
+    if (!rect) continue;
+    const int col = int(i) % cols, row = int(i) / cols;
     rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
     rect->pivot = {0.5f, 0.5f};
     rect->sizeDelta = cellSize;
     rect->anchoredPosition = {(float(col) - float(cols - 1) / 2) * (cellSize.x + spacing.x),
                               -(float(row) * (cellSize.y + spacing.y) + cellSize.y / 2)};
   }
-  ++linked_;
-  view->Link(entity);
 }
 
 std::string UiStoreCatalogView::describe() const {
@@ -281,6 +308,10 @@ const std::string& UiSimpleStoreCatalogView::itemTemplate() const {
 
 const std::string& UiPremiumStoreCatalogView::itemTemplate() const {
   return RootConfig::Instance().resourceStorage->UiPremiumStoreItemTemplate;
+}
+
+bool UiPremiumStoreCatalogView::isDefaultItem(const GameEntity& item) const {
+  return item.hasStorePremiumItem() && item.storePremiumItem().value->isSold;
 }
 
 // --- labels ------------------------------------------------------------------------------

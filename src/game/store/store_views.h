@@ -133,16 +133,20 @@ class UiStoreCatalogView : public UIViewElement {
   engine::Vector2 spacing{20, 20};
 
   void Link(ecs::Entity& entity) override;
-  int linkedItems() const { return linked_; }
+  int linkedItems() const { return int(cells_.size()); }
 
  protected:
   virtual const std::string& itemTemplate() const = 0;
+  // Whether the item's card goes first, drawn as a presentation object.
+  virtual bool isDefaultItem(const GameEntity&) const { return false; }
   std::string describe() const;
 
  private:
   void clearPlaceholders();
+  void layOut();
   bool cleared_ = false;
-  int linked_ = 0;
+  std::vector<engine::Handle<engine::ui::RectTransform>> cells_;  // in grid order
+  engine::Handle<engine::Transform> defaultHolder_;
 };
 
 class UiSimpleStoreCatalogView : public UiStoreCatalogView {
@@ -150,9 +154,13 @@ class UiSimpleStoreCatalogView : public UiStoreCatalogView {
   const std::string& itemTemplate() const override;
 };
 
+// The pan every player owns from the start (configured sold) is shown first and can be
+// selected again like any other. It joined the catalogue after the others, so its card is a
+// presentation object: the game's objects, and with them every state hash, stay as they were.
 class UiPremiumStoreCatalogView : public UiStoreCatalogView {
  protected:
   const std::string& itemTemplate() const override;
+  bool isDefaultItem(const GameEntity& item) const override;
 };
 
 class UiSimpleStoreCatalogPriceView : public UIViewElement, public IStoreCatalogPriceListener {

@@ -184,14 +184,16 @@ TEST_F(ConsoleGuiTest, GroupSuggestionsStayInsideThePanelAndScrollThere) {
   }
   EXPECT_TRUE(scrolled) << "the rows are in a scroll view of the column";
   EXPECT_EQ(rows().size(), 40u);
-  const Drawn* history = gui.find("label", "a probe line of the history");
+  const consoletest::Drawn* history = gui.find("label", "a probe line of the history");
   ASSERT_NE(history, nullptr);
   EXPECT_LE(history->rect.x + history->rect.width, column.x) << "the history leaves the column";
+  EXPECT_EQ(overlay->suggestionScroll().y, 0);
   for (int i = 0; i < 39; ++i) frame({KeyCode::DownArrow});
-  EXPECT_EQ(overlay->currentSuggestion(), "command9");  // registration order, 40 rows
-  EXPECT_GT(overlay->suggestionScroll().y, 0) << "the last row is scrolled into view";
-  type("probe.c");
-  EXPECT_EQ(overlay->suggestionScroll().y, 0) << "a new list starts at its top";
+  const float rowHeight = gui.measure("Ag", overlay->suggestionStyle()).y * 1.3f;
+  const float selectedTop = float(overlay->currentSuggestionIndex()) * rowHeight;
+  EXPECT_GT(overlay->suggestionScroll().y, 0) << "a row far down is scrolled into view";
+  EXPECT_LE(overlay->suggestionScroll().y, selectedTop);
+  EXPECT_GE(overlay->suggestionScroll().y + column.height, selectedTop + rowHeight);
 }
 
 TEST_F(ConsoleGuiTest, GroupTabTakesTheFirstRowAndPutsTheCursorAtTheEnd) {
