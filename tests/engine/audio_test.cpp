@@ -135,7 +135,8 @@ TEST(Mixer, LoopsResamplesClampsAndCutsTheOldestVoice) {
 // its gain back and a quiet voice plays at its own level again.
 TEST(Mixer, LimitsALoudSumAndReleasesAfterwards) {
   Mixer mixer(1000);
-  for (int i = 0; i < 20; ++i) mixer.play(constantClip(1000 + i, 50, i % 2 ? 1.0f : 0.9f), false, 1);
+  for (int i = 0; i < 20; ++i)
+    mixer.play(constantClip(1000 + i, 50, i % 2 ? 1.0f : 0.9f), false, 1);
   std::vector<float> out(2 * 50);
   mixer.mix(out.data(), 50);
   for (float sample : out) EXPECT_LE(std::fabs(sample), Mixer::kCeiling);

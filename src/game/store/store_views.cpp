@@ -128,9 +128,8 @@ void UiStoreItemView::onPointerClick(const engine::ui::PointerEvent& event) {
 }
 
 bool UiStoreItemView::rouletteShowing() {
-  return Contexts::sharedInstance()
-             .game.getGroup(GameMatcher::StoreItemRouleteVisual())
-             .count() > 0;
+  auto& marked = Contexts::sharedInstance().game.getGroup(GameMatcher::StoreItemRouleteVisual());
+  return marked.count() > 0;
 }
 
 void UiStoreItemView::Update() {

@@ -26,9 +26,8 @@ std::string itemTemplate(bool premium) {
 
 struct UiStoreItemViewProbe {
   static bool showing() {
-    return Contexts::sharedInstance()
-               .game.getGroup(GameMatcher::StoreItemRouleteVisual())
-               .count() > 0;
+    auto& marked = Contexts::sharedInstance().game.getGroup(GameMatcher::StoreItemRouleteVisual());
+    return marked.count() > 0;
   }
 };
 

@@ -11,13 +11,13 @@ namespace engine::sdl {
 #ifdef __EMSCRIPTEN__
 namespace {
 // Only a touch screen: desktop browsers offer navigator.vibrate with nothing to vibrate.
+// clang-format off
 EM_JS(int, panrollCanVibrate, (), {
   return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' &&
-                 navigator.maxTouchPoints > 0
-             ? 1
-             : 0;
+      navigator.maxTouchPoints > 0 ? 1 : 0;
 });
 EM_JS(void, panrollVibrate, (int milliseconds), { navigator.vibrate(milliseconds); });
+// clang-format on
 }  // namespace
 #endif
 
