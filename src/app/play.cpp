@@ -34,6 +34,7 @@
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 
 #ifdef PANROLL_HAS_SDL
@@ -227,6 +228,7 @@ int playHeadless(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   so.autopilotSteers = !options.idle;
+  so.developerMode = options.dev;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -295,7 +297,7 @@ int playDemo(const PlayOptions& options) {
   PlayOptions quiet = options;
   quiet.quiet = true;  // the progress lines are the demo's output
   Environment env(quiet);
-  std::printf("panroll: no display, playing the headless demo (level 1 by the autopilot)\n");
+  std::printf("panroll: no display, playing the headless demo (the next level by the autopilot)\n");
   game::SessionOptions so;
   so.prefs = env.prefs;
   so.seed = options.seed;
@@ -303,7 +305,7 @@ int playDemo(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
-  session.start();  // start-up loads level 1 whatever the saved progress says
+  session.start();  // start-up loads the level the saved progress is on
 
   auto start = std::chrono::steady_clock::now();
   int64_t nextReport = 0;
@@ -340,6 +342,7 @@ class WindowGame {
   explicit WindowGame(const PlayOptions& options)
       : options_(options), env_(options), runtime_(runtimeOptions(options, env_)) {
     engine::startup::mark("runtime made");
+    runtime_.state<game::DeveloperMode>().requested = options.dev;
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);
