@@ -175,10 +175,6 @@ void UiStoreItemView::OnStoreUnlockItem(GameEntity&) {
 
 void UiStoreItemView::showUnlocked() {
   required(closeSubstrate, *this, "closeSubstrate").setActive(false);
-  if (auto* premium = dynamic_cast<UiPremiumStoreItemView*>(this)) {
-    required(premium->partsTextField, *this, "partsTextField").gameObject().setActive(false);
-    if (premium->partsBar) premium->partsBar->gameObject().setActive(false);
-  }
 }
 
 void UiSimpleStoreItemView::Link(ecs::Entity& entity) {
@@ -200,8 +196,10 @@ void UiPremiumStoreItemView::unregister(GameEntity& item) {
     item.RemoveStorePremiumItemOpenPartsListener(this);
 }
 
-void UiPremiumStoreItemView::OnStoreUnlockItem(GameEntity& entity) {
-  UiStoreItemView::OnStoreUnlockItem(entity);
+void UiPremiumStoreItemView::showUnlocked() {
+  UiStoreItemView::showUnlocked();
+  required(partsTextField, *this, "partsTextField").gameObject().setActive(false);
+  if (partsBar) partsBar->gameObject().setActive(false);
 }
 
 void UiPremiumStoreItemView::OnStorePremiumItemOpenParts(GameEntity&, int value) {
@@ -214,11 +212,8 @@ void UiPremiumStoreItemView::OnStorePremiumItemOpenParts(GameEntity&, int value)
 
 void UiPremiumStoreItemView::showHeld() {
   const std::optional<int> parts = std::exchange(held_.openParts, std::nullopt);
-  const bool gained = parts && shownParts_ && *parts > *shownParts_;
-  const bool revealing = held_.unlocked || (held_.selected && *held_.selected);
   UiStoreItemView::showHeld();
   if (parts) showParts(*parts);
-  if (gained && !revealing) popReveal();
 }
 
 // The first value is what was saved; a later, higher one is a part that came in.

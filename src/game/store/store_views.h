@@ -80,8 +80,9 @@ class UiStoreItemView : public UIViewElement,
   virtual void unregister(GameEntity& item);
   // Whether a roulette is showing now (the views then hold their changes).
   static bool rouletteShowing();
-  // Shows what waited; `changed` pops the item.
+  // Shows what waited, popping an item that was unlocked or selected.
   virtual void showHeld();
+  virtual void showUnlocked();
   void popReveal();
 
   struct Held {
@@ -95,7 +96,6 @@ class UiStoreItemView : public UIViewElement,
 
  private:
   void showSelected(bool value);
-  void showUnlocked();
 };
 
 class UiSimpleStoreItemView : public UiStoreItemView {
@@ -112,12 +112,12 @@ class UiPremiumStoreItemView : public UiStoreItemView, public IStorePremiumItemO
   int totalParts = 0;  // runtime
 
   void Link(ecs::Entity& entity) override;
-  void OnStoreUnlockItem(GameEntity& entity) override;
   void OnStorePremiumItemOpenParts(GameEntity&, int value) override;
 
  protected:
   void unregister(GameEntity& item) override;
   void showHeld() override;
+  void showUnlocked() override;
 
  private:
   void showParts(int value);
