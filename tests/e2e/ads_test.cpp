@@ -1,5 +1,6 @@
 // Rewarded ads over the shipped game: the x3 reward on a won level, and a revival that lets
 // a lost level be won.
+#include <cmath>
 #include <sstream>
 
 #include "e2e_fixture.h"
@@ -166,6 +167,31 @@ TEST(Ads, ARevivalAfterAPanCrashPutsThePanBackWithTheObstacleAhead) {
   EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
   EXPECT_LT(xOf(obstacle), before) << "the world rolls";
   EXPECT_GE(game::ScoreCounter::score, 1) << "the ten balls landed on the pan";
+}
+
+// Balls destroyed by a piece that is still on the pan: the revived balls must not drop into
+// it. The world rolls back until the piece lies ahead again, where the player can steer past.
+TEST(Ads, ARevivalDropsTheBallsClearOfThePieceThatDestroyedThem) {
+  game::SessionOptions idle = withAdRewards();
+  idle.autopilotSteers = false;  // taps the menus and the revival, never steers
+  Game g(idle);
+  g.session->step();
+  g.session->loadLevel(2);  // an idle player loses level 3 to its pieces
+  g.until([&] { return g.results.size() == 1; }, kLevelFrames, "the defeat");
+  ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
+  g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
+  const float panX = pan(g).transform().position().x;
+  engine::Transform& world =
+      g.level().levelObject().value->getComponentInChildren<game::WorldMove>()->transform();
+  for (size_t i = 0; i < world.childCount(); ++i) {
+    const engine::Transform& piece = world.child(i);
+    if (!piece.gameObject().getComponentInChildren<engine::Collider>()) continue;
+    EXPECT_GE(std::abs(piece.position().x - panX), game::LevelRevival::kClearance)
+        << piece.gameObject().name();
+  }
+  g.frames(60);
+  EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
+  EXPECT_GE(game::ScoreCounter::score, game::LevelRevival::kBalls / 2);
 }
 
 TEST(Ads, WithAFailingServiceTheAdButtonsPayNothingAndTheGameGoesOn) {

@@ -51,27 +51,35 @@ std::optional<float> undoPanCrashes(engine::GameObject& level) {
   return obstacleX;
 }
 
-// Moves the world back along x so that `aheadX` lies kLeadGameSeconds of rolling ahead of
-// the pan. A piece that would land on the pan is left just behind it instead, as long as
-// the point stays ahead.
-void rewindWorld(WorldMove& mover, float panX, float aheadX) {
-  engine::Transform& world = mover.transform();
-  const float unitsPerSecond = WorldMove::speed * 100 * engine::Time::fixedDeltaTime();
-  const float wanted = panX + LevelRevival::kLeadGameSeconds * unitsPerSecond - aheadX;
-  const float least = panX + 2 * LevelRevival::kClearance - aheadX;
+// Where the world's pieces (its children with colliders) lie along x.
+std::vector<float> piecesAlongX(const engine::Transform& world) {
   std::vector<float> pieces;
   for (size_t i = 0; i < world.childCount(); ++i) {
     const engine::GameObject& piece = world.child(i).gameObject();
     if (piece.activeSelf() && piece.getComponentInChildren<engine::Collider>())
       pieces.push_back(piece.transform().position().x);
   }
+  return pieces;
+}
+
+bool onThePan(float pieceX, float panX) {
+  return std::abs(pieceX - panX) < LevelRevival::kClearance;
+}
+
+// Moves the world back along x so that `aheadX` lies kLeadGameSeconds of rolling ahead of
+// the pan. A piece that would land on the pan is left just behind it instead, as long as
+// the point stays ahead.
+void rewindWorld(WorldMove& mover, const std::vector<float>& pieces, float panX, float aheadX) {
+  engine::Transform& world = mover.transform();
+  const float unitsPerSecond = WorldMove::speed * 100 * engine::Time::fixedDeltaTime();
+  const float wanted = panX + LevelRevival::kLeadGameSeconds * unitsPerSecond - aheadX;
+  const float least = panX + 2 * LevelRevival::kClearance - aheadX;
   float shift = wanted;
   for (size_t tries = 0; tries <= pieces.size(); ++tries) {
-    auto onPan = std::find_if(pieces.begin(), pieces.end(), [&](float x) {
-      return std::abs(x + shift - panX) < LevelRevival::kClearance;
-    });
-    if (onPan == pieces.end()) break;
-    shift = panX - LevelRevival::kClearance - *onPan;
+    auto landing = std::find_if(pieces.begin(), pieces.end(),
+                                [&](float x) { return onThePan(x + shift, panX); });
+    if (landing == pieces.end()) break;
+    shift = panX - LevelRevival::kClearance - *landing;
     if (shift < least) {
       shift = wanted;  // nowhere clear: the player steers past it
       break;
@@ -92,8 +100,9 @@ void resetFinalCamera(engine::GameObject& level) {
   }
 }
 
-// The world rolls again wherever the finish or a wreck left the level without a way on.
-// True when it was rolled back, so that play goes on at the play speed.
+// The world rolls again wherever the level was left without a way on: the finish passed,
+// a wreck, or the piece that destroyed the balls still on the pan, where the new balls would
+// drop into it. True when it was rolled back, so that play goes on at the play speed.
 bool reopenTheWay(engine::GameObject& level, engine::GameObject& pan,
                   std::optional<float> obstacleX) {
   WorldMove* mover = level.getComponentInChildren<WorldMove>(true);
@@ -109,8 +118,11 @@ bool reopenTheWay(engine::GameObject& level, engine::GameObject& pan,
     aheadX = aheadX ? std::max(*aheadX, finishX) : finishX;
     ScoreCounter::isFinish = false;  // the count shows again until a ball arrives
   }
+  const std::vector<float> pieces = piecesAlongX(mover->transform());
+  for (float x : pieces)
+    if (onThePan(x, panX)) aheadX = aheadX ? std::max(*aheadX, x) : x;
   if (!aheadX) return false;
-  rewindWorld(*mover, panX, *aheadX);
+  rewindWorld(*mover, pieces, panX, *aheadX);
   WorldMove::isStartMoving = true;
   resetFinalCamera(level);
   return true;
