@@ -129,6 +129,7 @@ ICONS.update({
     "skin_ball_ocean": ball_skin((47, 125, 246, 255)),
     "skin_ball_neon": ball_skin((255, 60, 240, 255), glow=True),
     "skin_ball_glass": ball_skin((159, 239, 255, 150)),
+    "skin_pan_classic": pan_skin((255, 123, 84, 255), (178, 86, 59, 255)),
     "skin_pan_steel": pan_skin((157, 176, 196, 255), (52, 64, 79, 255)),
     "skin_pan_mint": pan_skin((47, 214, 160, 255), (244, 247, 246, 255)),
     "skin_pan_neon": pan_skin((59, 30, 102, 255), (255, 225, 77, 255)),

@@ -90,7 +90,6 @@ bool parseNamedColor(std::string_view name, int& r, int& g, int& b) {
 }  // namespace
 
 std::string renderColorTags(std::string_view text, bool ansi) {
-  if (!ansi) return std::string(text);
   constexpr std::string_view open = "<color=";
   constexpr std::string_view close = "</color>";
   std::string out;
@@ -106,14 +105,15 @@ std::string renderColorTags(std::string_view text, bool ansi) {
       bool known = value.starts_with('#') ? parseHexColor(value.substr(1), r, g, b)
                                           : parseNamedColor(value, r, g, b);
       if (end != std::string_view::npos && known) {
-        out += "\x1b[38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" +
-               std::to_string(b) + "m";
+        if (ansi)
+          out += "\x1b[38;2;" + std::to_string(r) + ";" + std::to_string(g) + ";" +
+                 std::to_string(b) + "m";
         i = end + 1;
         continue;
       }
     }
     if (text.compare(i, close.size(), close) == 0) {
-      out += "\x1b[0m";
+      if (ansi) out += "\x1b[0m";
       i += close.size();
       continue;
     }

@@ -58,10 +58,12 @@ class RepeatedErrors {
 };
 
 // Turns "<color=#RRGGBB>…</color>" and named-colour tags ("<color=orange>") into ANSI
-// colours (ansi true), or returns the text unchanged (ansi false).
+// colours (ansi true), or strips them (ansi false: a pipe or a file gets plain text). A tag
+// naming no colour it knows stays as written either way.
 std::string renderColorTags(std::string_view text, bool ansi);
 
-// Prints log messages to a stream; colours only when that stream is a terminal. A game run
+// Prints log messages to a stream; colours only when that stream is a terminal, plain text
+// without the tags otherwise. A game run
 // prints errors to stderr and the rest to stdout.
 class TerminalPrinter {
  public:

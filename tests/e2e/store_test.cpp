@@ -5,6 +5,7 @@
 #include "engine/render/components.h"
 #include "engine/resources.h"
 #include "engine/scene.h"
+#include "engine/ui/ui.h"
 #include "game/level/sphere_scripts.h"
 #include "game/store/store_views.h"
 
@@ -97,6 +98,40 @@ TEST(Store, TheShopperBuysASkinThatTheNextProcessAndItsBallsKeep) {
   auto* hud = g.session->runtime().scene().findObjectOfType<game::UiSelectedBallSkinView>(true);
   ASSERT_NE(hud, nullptr);
   EXPECT_EQ(hud->icon->sprite, game::spriteName(selected->storeSimpleItem().value->IconImage));
+}
+
+// The shipped pan page: the default pan, owned and selected from the start, comes first and
+// is a presentation card (the game's objects are as they were); the locked pans show their
+// parts on a bar.
+TEST(Store, ThePanPageShowsTheDefaultPanFirstAndSelected) {
+  Game g;
+  g.frames(2);
+  auto views = g.session->runtime().scene().findObjectsOfType<game::UiPremiumStoreItemView>(true);
+  ASSERT_EQ(views.size(), 4u);
+  int defaults = 0;
+  for (game::UiPremiumStoreItemView* view : views) {
+    const bool isDefault = view->item()->storePremiumItem().value->isSold;
+    defaults += isDefault;
+    EXPECT_EQ(view->gameObject().presentation(), isDefault) << view->item()->dataKey().value;
+    auto* rect = view->gameObject().getComponent<engine::ui::RectTransform>();
+    ASSERT_NE(rect, nullptr);
+    if (isDefault) {
+      EXPECT_TRUE(view->selectedSubstrate->activeSelf());
+      EXPECT_FALSE(view->closeSubstrate->activeSelf());
+      EXPECT_LT(rect->anchoredPosition.x, 0) << "the first cell, top left";
+      for (game::UiPremiumStoreItemView* other : views)
+        EXPECT_GE(
+            rect->anchoredPosition.y,
+            other->gameObject().getComponent<engine::ui::RectTransform>()->anchoredPosition.y);
+    } else {
+      EXPECT_FALSE(view->selectedSubstrate->activeSelf());
+      EXPECT_TRUE(view->closeSubstrate->activeSelf());
+      ASSERT_TRUE(view->partsBar);
+      EXPECT_TRUE(view->partsBar->gameObject().activeSelf());
+      EXPECT_EQ(view->partsTextField->text, "0/" + std::to_string(view->totalParts) + " ");
+    }
+  }
+  EXPECT_EQ(defaults, 1);
 }
 
 }  // namespace

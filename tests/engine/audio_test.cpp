@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/audio/audio.h"
@@ -122,12 +123,44 @@ TEST(Mixer, LoopsResamplesClampsAndCutsTheOldestVoice) {
   EXPECT_TRUE(mixer.isPlaying(looped));
   auto second = mixer.play(constantClip(1000, 1000, 1), false, 1);
   mixer.mix(out.data(), 10);
-  EXPECT_FLOAT_EQ(out[0], 1.0f);  // 2 clamped to 1
+  EXPECT_FLOAT_EQ(out[0], Mixer::kCeiling);  // 2 limited to the ceiling
   auto third = mixer.play(constantClip(1000, 1000, 1), false, 1);
   EXPECT_FALSE(mixer.isPlaying(looped));
   EXPECT_TRUE(mixer.isPlaying(second) && mixer.isPlaying(third));
   mixer.stopAll();
   EXPECT_EQ(mixer.activeVoices(), 0);
+}
+
+// Twenty full-scale voices at once stay under the ceiling; once they end, the limiter gives
+// its gain back and a quiet voice plays at its own level again.
+TEST(Mixer, LimitsALoudSumAndReleasesAfterwards) {
+  Mixer mixer(1000);
+  for (int i = 0; i < 20; ++i)
+    mixer.play(constantClip(1000 + i, 50, i % 2 ? 1.0f : 0.9f), false, 1);
+  std::vector<float> out(2 * 50);
+  mixer.mix(out.data(), 50);
+  for (float sample : out) EXPECT_LE(std::fabs(sample), Mixer::kCeiling);
+  EXPECT_LT(mixer.limiterGain(), 0.2f);
+  std::vector<float> silence(2 * 1000);
+  mixer.mix(silence.data(), 1000);  // a second: more than six release times
+  EXPECT_GT(mixer.limiterGain(), 0.99f);
+  mixer.play(constantClip(1000, 10, 0.5f), false, 1);
+  mixer.mix(out.data(), 1);
+  EXPECT_NEAR(out[0], 0.5f, 0.005f);
+}
+
+// The same clip started several times at once is one sound, not a sum in phase: the second
+// voice plays at a half, the third at a third; one started later plays at full volume.
+TEST(Mixer, TheSameClipStartedTogetherDoesNotAddUp) {
+  Mixer mixer(1000);
+  auto clip = constantClip(1000, 200, 0.1f);
+  for (int i = 0; i < 3; ++i) mixer.play(clip, false, 1);
+  std::vector<float> out(2 * 100);
+  mixer.mix(out.data(), 100);
+  EXPECT_NEAR(out[0], 0.1f * (1 + 0.5f + 1.0f / 3), 1e-6);
+  mixer.play(clip, false, 1);  // the others are 100 ms in
+  mixer.mix(out.data(), 1);
+  EXPECT_NEAR(out[0], 0.1f * (2 + 0.5f + 1.0f / 3), 1e-6);
 }
 
 class AudioSourceTest : public presentation_test::PresentationTest {

@@ -1,11 +1,15 @@
 #include "engine/audio/mixer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace engine::audio {
 
-Mixer::Mixer(int outputRate, int maxVoices) : outputRate_(outputRate), maxVoices_(maxVoices) {
+Mixer::Mixer(int outputRate, int maxVoices)
+    : outputRate_(outputRate),
+      maxVoices_(std::size_t(std::max(maxVoices, 0))),
+      release_(outputRate > 0 ? float(1 - std::exp(-1 / (kReleaseSeconds * outputRate))) : 0) {
   if (outputRate <= 0 || maxVoices <= 0)
     throw std::invalid_argument("audio mixer: output rate and voice count must be positive");
   voices_.reserve(maxVoices_);
@@ -26,6 +30,11 @@ Mixer::VoiceId Mixer::play(ClipPtr clip, bool loop, float volume) {
   std::lock_guard lock(mutex_);
   if (voices_.size() >= maxVoices_) voices_.erase(voices_.begin());
   Voice voice;
+  const double recent = kStackSeconds * clip->sampleRate();
+  const auto inPhase = std::count_if(voices_.begin(), voices_.end(), [&](const Voice& v) {
+    return v.clip == clip && v.position < recent;
+  });
+  voice.stackGain = 1.0f / float(1 + inPhase);
   voice.id = nextId_++;
   if (nextId_ == 0) nextId_ = 1;
   voice.clip = std::move(clip);
@@ -79,7 +88,7 @@ void Mixer::mix(float* out, std::size_t frames) {
     const std::size_t length = clip.frames();
     const int ch = clip.channels();
     const double step = double(clip.sampleRate()) / outputRate_;
-    const float gain = v.volume * master_;
+    const float gain = v.volume * v.stackGain * master_;
     for (std::size_t i = 0; i < frames; ++i) {
       if (v.position >= double(length)) {
         if (!v.loop) break;
@@ -101,7 +110,21 @@ void Mixer::mix(float* out, std::size_t frames) {
   }
   std::erase_if(voices_,
                 [](const Voice& v) { return !v.loop && v.position >= double(v.clip->frames()); });
-  for (std::size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (std::size_t i = 0; i < frames; ++i) {
+    float& left = out[i * 2];
+    float& right = out[i * 2 + 1];
+    const float peak = std::max(std::fabs(left), std::fabs(right));
+    const float allowed = peak > kCeiling ? kCeiling / peak : 1.0f;
+    limiter_ = std::min(limiter_ + (1 - limiter_) * release_, allowed);
+    // The clamp only catches the rounding of the division.
+    left = std::clamp(left * limiter_, -kCeiling, kCeiling);
+    right = std::clamp(right * limiter_, -kCeiling, kCeiling);
+  }
+}
+
+float Mixer::limiterGain() const {
+  std::lock_guard lock(mutex_);
+  return limiter_;
 }
 
 }  // namespace engine::audio

@@ -16,6 +16,7 @@
 #include "game/input/ui_button.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
+#include "game/store/store_systems.h"
 #include "game/store/store_views.h"
 #include "game/ui/views.h"
 
@@ -321,7 +322,10 @@ void Autopilot::shop(engine::InputState& input) {
   auto tapButton = [&](const char* name) {
     if (auto at = buttonPoint(name, input.screenWidth(), input.screenHeight())) tap(input, *at);
   };
-  constexpr int kRouletteFrames = 90, kSlideFrames = 40, kGiveUpFrames = 300;
+  // The roulette is watched to its end (the reveal) and half a second more.
+  const int rouletteFrames =
+      int(std::ceil(UnlockRandomStoreItemVisualSystem::totalSeconds() * 60)) + 30;
+  constexpr int kSlideFrames = 40, kGiveUpFrames = 300;
   switch (storeStep_) {
     case StoreStep::Unlock:
       if (stepFrames_ == options_.menuDelayFrames) {
@@ -330,8 +334,8 @@ void Autopilot::shop(engine::InputState& input) {
       }
       break;
     case StoreStep::ToPageTwo:
-      if (stepFrames_ == kRouletteFrames) swipe(input, 600, 120);
-      if (stepFrames_ > kRouletteFrames + kSlideFrames &&
+      if (stepFrames_ == rouletteFrames) swipe(input, 600, 120);
+      if (stepFrames_ > rouletteFrames + kSlideFrames &&
           ((store && store->shownPage() == 1) || stepFrames_ > kGiveUpFrames))
         next(StoreStep::BackToPageOne);
       break;

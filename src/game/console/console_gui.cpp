@@ -110,6 +110,16 @@ Rect ConsoleGui::inputFieldRect() const {
   return {5, rect_console.y + rect_console.height + 5, screenWidth() - 110, 50};
 }
 
+Rect ConsoleGui::suggestionColumn() const {
+  const float width = std::min(screenWidth() * 0.42f, 360.0f);
+  return {screenWidth() - width - 5, rect_console.y + 5, width,
+          std::max(rect_console.height - 10, 0.0f)};
+}
+
+float ConsoleGui::historyWidth() const {
+  return m_options.classicRegim ? screenWidth() : suggestionColumn().x - 5;
+}
+
 void ConsoleGui::SetSize(int size) {
   consoleSize_ = std::clamp(size, 1, 3);
   // A setting that cannot be written costs the setting, not the console.
@@ -161,7 +171,7 @@ float ConsoleGui::totalHeight() {
     lineHeightsSum_ -= lineHeights_.front();
     lineHeights_.pop_front();
   }
-  const float width = screenWidth();
+  const float width = historyWidth();
   if (width != heightsWidth_ || skin_.label.fontSize != heightsFont_ ||
       lineHeights_.size() > lines.size()) {
     lineHeights_.clear();
@@ -234,10 +244,10 @@ void ConsoleGui::Draw() {
 void ConsoleGui::drawHistory() {
   const Rect view = rect_console;
   if (panelStyle_.background.a > 0) gui_.image(view, panelStyle_);
-  const Rect content{view.x, view.y, view.width - 10, totalHeight()};
+  const Rect content{view.x, view.y, historyWidth() - 10, totalHeight()};
   consoleScrollPosition = gui_.beginScrollView(view, content, consoleScrollPosition);
   float y = std::max(view.height, content.height);
-  const float width = screenWidth();
+  const float width = historyWidth();
   for (auto it = msgHistory.rbegin(); it != msgHistory.rend(); ++it) {
     std::string text = it->msg;
     if (it->count > 0) text += "   x" + std::to_string(it->count);
@@ -338,7 +348,7 @@ void ConsoleGui::drawInput() {
   if (m_options.classicRegim)
     drawClassicList(anchor);
   else
-    drawGroupButtons(anchor);
+    drawGroupButtons();
   if (consoleWasOpened) gui_.focusControl(INPUT_FIELD_NAME);
 }
 
@@ -378,7 +388,7 @@ void ConsoleGui::drawClassicList(Vector2 anchor) {
   }
 }
 
-void ConsoleGui::drawGroupButtons(Vector2 anchor) {
+void ConsoleGui::drawGroupButtons() {
   currentSuggestion_.clear();  // set again by the first and the selected row
   const float width = screenWidth();
   if (gui_.button({width - 100, rect_console.y + rect_console.height + 5, 90, 50}, "DEL",
@@ -387,17 +397,12 @@ void ConsoleGui::drawGroupButtons(Vector2 anchor) {
   const size_t parts = countOf(console_input, '.') + 1;
   const std::vector<std::string> names = suggestions();
   if (currentSuggestionIndex_ > int(names.size()) - 1) currentSuggestionIndex_ = 0;
+  std::vector<std::string> texts;
+  bool complete = false;  // the input names a command: ENTER runs it
   std::set<std::string> shown;
-  int row = 0;
   for (const std::string& name : names) {
     if (name.size() == console_input.size()) {
-      const float side = gui_.measure("ENTER", suggestionStyle_).x;
-      if (gui_.button({anchor.x, anchor.y + 20, side, side}, "ENTER", suggestionStyle_) &&
-          !console_input.empty()) {
-        execute(console_input);
-        console_input.clear();
-        ScrollToBottom();
-      }
+      complete = true;
       break;
     }
     const std::vector<std::string> segments = [&] {
@@ -412,9 +417,37 @@ void ConsoleGui::drawGroupButtons(Vector2 anchor) {
     }();
     std::string text = parts - 1 < segments.size() ? segments[parts - 1] : std::string();
     if (segments.size() > parts) text += ".";
-    if (!shown.insert(text).second) continue;
+    if (shown.insert(text).second) texts.push_back(std::move(text));
+  }
+  if (!complete && texts.empty()) return;
+
+  const Rect column = suggestionColumn();
+  const float rowHeight = gui_.measure("Ag", suggestionStyle_).y * 1.3f;
+  const float rows = complete ? 1 : float(texts.size());
+  const Rect content{0, 0, column.width, rows * rowHeight};
+  if (scrolledFor_ != console_input) {  // a new list starts at its top
+    scrolledFor_ = console_input;
+    suggestionScroll_ = {0, 0};
+  }
+  if (currentSuggestionIndex_ >= 0 && !complete) {  // keep the selected row in view
+    const float top = float(currentSuggestionIndex_) * rowHeight;
+    suggestionScroll_.y = std::clamp(suggestionScroll_.y, top + rowHeight - column.height, top);
+  }
+  if (panelStyle_.background.a > 0) gui_.image(column, panelStyle_);
+  suggestionScroll_ = gui_.beginScrollView(column, content, suggestionScroll_);
+  if (complete) {
+    const float side = gui_.measure("ENTER", suggestionStyle_).x;
+    if (gui_.button({0, 0, side, side}, "ENTER", suggestionStyle_) && !console_input.empty()) {
+      execute(console_input);
+      console_input.clear();
+      ScrollToBottom();
+    }
+  }
+  for (size_t i = 0; i < texts.size() && !complete; ++i) {
+    const std::string& text = texts[i];
     const Vector2 size = gui_.measure(text, suggestionStyle_);
-    const Rect rect{anchor.x, anchor.y + float(row) * size.y * 1.3f, size.x, size.y * 1.3f};
+    const Rect rect{0, float(i) * rowHeight, std::min(size.x, column.width), rowHeight};
+    const int row = int(i);
     if (row == 0) currentSuggestion_ = text;
     if (row == currentSuggestionIndex_) {
       currentSuggestion_ = text;
@@ -423,8 +456,8 @@ void ConsoleGui::drawGroupButtons(Vector2 anchor) {
       currentSuggestion_ = text;
       AutoComplete2();
     }
-    ++row;
   }
+  gui_.endScrollView();
 }
 
 void ConsoleGui::AutoComplete(const std::string& input) {

@@ -70,6 +70,10 @@ class ConsoleGui {
   float closedPosition() const { return -(ConsoleHeight() + 20); }
   const engine::gui::Rect& rect() const { return rect_console; }
   engine::gui::Rect inputFieldRect() const;
+  // Group mode: the suggestion buttons' column, inside the panel at its right (they scroll
+  // there), so nothing is drawn over the game below the field; the history keeps the rest.
+  engine::gui::Rect suggestionColumn() const;
+  engine::Vector2 suggestionScroll() const { return suggestionScroll_; }
   const std::deque<MsgData>& messages() const { return msgHistory; }
   engine::Vector2 scrollPosition() const { return consoleScrollPosition; }
   int currentSuggestionIndex() const { return currentSuggestionIndex_; }
@@ -96,9 +100,10 @@ class ConsoleGui {
   void loadHistoryLine();
   void drawInput();
   void drawClassicList(engine::Vector2 anchor);
-  void drawGroupButtons(engine::Vector2 anchor);
+  void drawGroupButtons();
   std::vector<std::string> suggestions() const;
   float screenWidth() const { return gui_.screenSize().x; }
+  float historyWidth() const;
 
   ConsoleOptions m_options;
   engine::gui::Skin skin_;
@@ -117,6 +122,8 @@ class ConsoleGui {
   float console_targetPosition = 0;
   engine::gui::Rect rect_console;
   engine::Vector2 consoleScrollPosition;
+  engine::Vector2 suggestionScroll_;
+  std::string scrolledFor_;  // the input the suggestion scroll belongs to
   int currentSuggestionIndex_ = -1;
   std::string currentSuggestion_;
   int currentCommandHistoryIndex = -1;

@@ -12,6 +12,7 @@
 #include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/audio/haptics.h"
 #include "game/config/config.h"
 #include "game/console/console.h"
 #include "game/console/declarations.h"
@@ -42,6 +43,9 @@ void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry) {
                   "<x>: game time runs x times as fast (0 stops it)");
   CONSOLE_COMMAND(console, GameConsoleCommands, BallsAdd, "balls.add",
                   "<n>: drops n more balls on the pan");
+  CONSOLE_COMMAND(console, GameConsoleCommands, HapticsSet, "haptics",
+                  "<on|off>: short vibrations on gate passes and wall breaks, where the device "
+                  "has them (kept; the sound off turns them off too)");
   CONSOLE_COMMAND(console, GameConsoleCommands, PrefsList, "prefs.list",
                   "lists every key of the preference store with its value");
   CONSOLE_COMMAND(console, GameConsoleCommands, PrefsClear, "prefs.clear",
@@ -171,6 +175,12 @@ void GameConsoleCommands::BallsAdd(int count) {
     ++added;
   }
   Console::WriteLine(fmt::format("balls.add: {} balls dropped on the pan", added));
+}
+
+void GameConsoleCommands::HapticsSet(const std::string& value) {
+  if (value != "on" && value != "off")
+    throw std::invalid_argument(fmt::format("haptics: '{}' is neither on nor off", value));
+  HapticSettings::setEnabled(value == "on");
 }
 
 void GameConsoleCommands::PrefsList() {

@@ -23,6 +23,7 @@ class GameConsoleCommands : public engine::Script {
   void AdsReward(const std::string& reward);
   void TimeScale(float scale);
   void BallsAdd(int count);
+  void HapticsSet(const std::string& value);
   void PrefsList();
   void PrefsClear();
 

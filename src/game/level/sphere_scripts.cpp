@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/audio/haptics.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/level_context.h"
 #include "game/pool/pool.h"
@@ -18,10 +19,11 @@ void registerSphereScriptTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Sphere);
   ENGINE_COMPONENT(registry, MultiplySphere, ENGINE_FIELD(sphereTemplate), ENGINE_FIELD(textCount),
                    ENGINE_FIELD(multiplyCount), ENGINE_FIELD(increaceCount),
-                   ENGINE_FIELD(passFlash), ENGINE_FIELD(labelPop), ENGINE_FIELD(panelFlash));
+                   ENGINE_FIELD(passFlash), ENGINE_FIELD(labelPop), ENGINE_FIELD(panelFlash),
+                   ENGINE_FIELD(passBurst));
   ENGINE_COMPONENT(registry, DeleteSphereWall, ENGINE_FIELD(ballCountToDestroyWall),
                    ENGINE_FIELD(wallText), ENGINE_FIELD(shaderForContactedSphere),
-                   ENGINE_FIELD(hitShake));
+                   ENGINE_FIELD(hitShake), ENGINE_FIELD(hitPuff));
   ENGINE_COMPONENT(registry, ContactWithBlock, ENGINE_FIELD(deathSphereParticle),
                    ENGINE_FIELD(deathGameobjecContainer));
   ENGINE_COMPONENT(registry, DeleteSphere);
@@ -76,6 +78,14 @@ void MultiplySphere::OnTriggerExit(Collider& other) {
   ball->isReadyToMultiply = false;
   if (labelPop) labelPop->pop();
   if (panelFlash) panelFlash->flash();
+  hapticPulse(HapticCue::GatePass);
+  if (passBurst && engine::Time::time() - lastBurst_ >= kPassBurstInterval) {
+    lastBurst_ = engine::Time::time();
+    const auto* panel =
+        panelFlash ? panelFlash->gameObject().getComponent<engine::MeshRenderer>() : nullptr;
+    const engine::Color colour = panel ? panel->effectiveColor() : engine::Color::white();
+    playPresentationBurst(passBurst, ball->transform().position(), panel ? &colour : nullptr);
+  }
   if (passFlash && engine::Time::time() - lastFlash_ >= kPassFlashInterval) {
     lastFlash_ = engine::Time::time();
     spawnPooledEffect(passFlash, ball->transform().position(), kPassFlashLifeTime);
@@ -134,6 +144,7 @@ void DeleteSphereWall::OnTriggerEnter(Collider& other) {
       hitShake->shake();
       hitShake->flash();
     }
+    playPresentationBurst(hitPuff, ball->transform().position());
     if (auto* renderer = ball->gameObject().getComponentInChildren<engine::MeshRenderer>(true))
       renderer->setMaterial(shaderForContactedSphere);
     engine::RigidBody* body = ball->body();
@@ -150,6 +161,7 @@ void DeleteSphereWall::OnTriggerEnter(Collider& other) {
   engine::Transform* parent = transform().parent();
   if (!parent)
     throw std::logic_error(level::describe(*this) + ": the wall has no parent object to break");
+  hapticPulse(HapticCue::WallBreak);
   engine::destroy(parent->gameObject());
 }
 

@@ -41,8 +41,11 @@ class MultiplySphere : public engine::Script {
   // Optional looks of a pass: the label pops and the panel flashes (presentation only).
   engine::Handle<engine::Tweener> labelPop;
   engine::Handle<engine::Tweener> panelFlash;
+  // Optional: a presentation burst in the panel's colour where each ball leaves the gate.
+  engine::PrefabRef passBurst;
   static constexpr float kPassFlashLifeTime = 0.5f;
   static constexpr float kPassFlashInterval = 0.05f;  // at most one flash this often
+  static constexpr float kPassBurstInterval = 0.02f;  // one burst per physics step at most
   static constexpr int maxValueSphereOnScene = 1000;
   bool isIcreaseNow = false;
 
@@ -53,6 +56,7 @@ class MultiplySphere : public engine::Script {
   engine::Routine spawn(engine::Handle<engine::Collider> ball, float delay);
   void spawnClones(engine::Collider& ball, int count);
   double lastFlash_ = -1e9;
+  double lastBurst_ = -1e9;
 };
 
 class DeleteSphereWall : public engine::Script {
@@ -62,6 +66,7 @@ class DeleteSphereWall : public engine::Script {
   engine::AssetRef<engine::Material> shaderForContactedSphere;
   engine::Handle<engine::RigidBody> physicsBody;  // the last ball that hit
   engine::Handle<engine::Tweener> hitShake;       // optional: shakes and flashes on each hit
+  engine::PrefabRef hitPuff;  // optional: a presentation puff where each ball hits
 
   void Start() override;
   void OnTriggerEnter(engine::Collider& other) override;

@@ -15,6 +15,7 @@ namespace game {
 void registerPoolTypes(engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, SceneScriptAdv);
   ENGINE_COMPONENT_EXTENDS(registry, PooledEffect, SceneScriptAdv);
+  ENGINE_COMPONENT_EXTENDS(registry, PresentationBurst, SceneScriptAdv);
 }
 
 // --- the bound script -------------------------------------------------------------------
@@ -175,6 +176,40 @@ void PooledEffect::Init(GameEntity& entity) {
     particles->play();
   }
   for (auto* sound : gameObject().getComponentsInChildren<engine::AudioSource>()) sound->play();
+}
+
+void PresentationBurst::Play(engine::Vector3 position, const engine::Color* tint) {
+  transform().setPosition(position);
+  for (auto* particles : gameObject().getComponentsInChildren<engine::ParticleSystem>()) {
+    if (tint) {
+      particles->startColor = {tint->r, tint->g, tint->b, particles->startColor.a};
+      particles->endColor = {tint->r, tint->g, tint->b, particles->endColor.a};
+    }
+    particles->clear();
+    particles->play();
+  }
+  playing_ = true;
+}
+
+void PresentationBurst::Update() {
+  if (!playing_) return;
+  for (auto* particles : gameObject().getComponentsInChildren<engine::ParticleSystem>())
+    if (particles->isAlive()) return;
+  playing_ = false;
+  GamePoolService::Instance().ReturnToPool(*this);
+}
+
+void playPresentationBurst(const engine::PrefabRef& effect, engine::Vector3 position,
+                           const engine::Color* tint) {
+  if (!effect) return;
+  SceneScriptAdv& object = GamePoolService::Instance().SpawnObject(effect, "");
+  auto* burst = dynamic_cast<PresentationBurst*>(&object);
+  if (!burst || !object.gameObject().presentation()) {
+    GamePoolService::Instance().ReturnToPool(object);
+    throw std::invalid_argument(effect->path() +
+                                ": a burst's root must be a presentation PresentationBurst");
+  }
+  burst->Play(position, tint);
 }
 
 void spawnPooledEffect(const engine::PrefabRef& effect, engine::Vector3 position, float lifeTime) {

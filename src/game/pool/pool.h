@@ -107,6 +107,25 @@ class PooledEffect : public SceneScriptAdv {
   void Init(GameEntity& entity) override;
 };
 
+// A purely visual burst in the world (a gate's pass, a wall's hit): its prefab's root is
+// marked "presentation", so it is spawned straight from the pool with no Game entity and goes
+// back once its particles are done; neither the game's objects, its random numbers nor the
+// state hash see it.
+class PresentationBurst : public SceneScriptAdv {
+ public:
+  // Plays the effect afresh at `position`; a `tint` recolours its particles (alpha kept).
+  void Play(engine::Vector3 position, const engine::Color* tint);
+  void Update() override;
+
+ private:
+  bool playing_ = false;
+};
+
+// A `PresentationBurst` of `effect` at a world position, tinted when `tint` is given. An
+// empty reference does nothing; a prefab whose root is not a presentation burst throws.
+void playPresentationBurst(const engine::PrefabRef& effect, engine::Vector3 position,
+                           const engine::Color* tint = nullptr);
+
 // Asks the pool for `effect` at a world position for `lifeTime` seconds of game time; the
 // object appears when the pool group next runs (this frame, for physics callbacks).
 void spawnPooledEffect(const engine::PrefabRef& effect, engine::Vector3 position, float lifeTime);

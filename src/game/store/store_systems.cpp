@@ -104,9 +104,25 @@ bool configuredSold(const GameEntity& item) {
                                    : item.storePremiumItem().value->isSold;
 }
 
+// Whether another item of the same catalogue is selected (a saved player's choice).
+bool otherSelected(const GameEntity& item) {
+  const int catalog = item.hasStoreSimpleItem() ? GameComponentsLookup::StoreSimpleItem
+                                                : GameComponentsLookup::StorePremiumItem;
+  for (GameEntity* other :
+       Contexts::sharedInstance()
+           .game.getGroup(GameMatcher::AllOf({GameComponentsLookup::StoreItemSelected, catalog}))
+           .getEntities())
+    if (other != &item && other->storeItemSelected().value) return true;
+  return false;
+}
+
 void createDefaults(std::vector<GameEntity*>& items, bool premium) {
   for (GameEntity* item : items) {
     giveDefaults(*item, configuredSold(*item), premium);
+    // An item owned from the start that joins a player's saved catalogue (the default pan)
+    // is owned, but the player's selection stays.
+    if (item->storeItemSelected().value && otherSelected(*item))
+      item->ReplaceStoreItemSelected(false);
     item->systemTriggerSaveData(true);
     item->systemTriggerLoadingDatasuccessful(true);
     Dbg::Log("Предмет " + item->dataKey().value + " создан и помечен как не куплен");
@@ -341,15 +357,28 @@ void UnlockRandomStoreItemVisualSystem::execute() {
     request->requestStoreTrySelectStoreItem(false);
   }
   _timer += engine::Time::unscaledDeltaTime();
-  while (target_ && _timer >= kHopSeconds) {
-    _timer -= kHopSeconds;
-    --_count;
-    if (_count <= -kLandedHops) {
+  while (target_) {
+    const float wait = _count > 0 ? hopSeconds(_count) : kLandedSeconds;
+    if (_timer < wait) break;
+    _timer -= wait;
+    if (_count == 0) {
       finish();
       return;
     }
-    highlight(hopAt(std::max(_count, 0)));
+    --_count;
+    highlight(hopAt(_count));
   }
+}
+
+float UnlockRandomStoreItemVisualSystem::hopSeconds(int hopsToGo) {
+  const float t = float(kHops - std::clamp(hopsToGo, 1, kHops)) / float(kHops - 1);
+  return kFirstHopSeconds + (kLastHopSeconds - kFirstHopSeconds) * t * t;
+}
+
+float UnlockRandomStoreItemVisualSystem::totalSeconds() {
+  float total = kLandedSeconds;
+  for (int k = kHops; k >= 1; --k) total += hopSeconds(k);
+  return total;
 }
 
 }  // namespace game

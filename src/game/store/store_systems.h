@@ -121,14 +121,22 @@ class PurchasePremiumStoreRandomItemSystem : public ecs::ReactiveSystem<GameEnti
 };
 
 // The unlock roulette, a visual only: after a draw the highlight (the items' opening look)
-// hops across the catalogue's locked items and lands on the drawn one. The draw's data is
-// already decided and saved; taps on items while it runs select nothing, and leaving the
+// hops across the catalogue's locked items, slower and slower, and lands on the drawn one.
+// The draw's data is already decided and saved, but the views keep the drawn item's old look
+// while its `StoreItemRouleteVisual` mark lasts, so the result shows when the roulette stops
+// (about 2.8 s after the draw). Taps on items while it runs select nothing, and leaving the
 // store ends it at once.
 class UnlockRandomStoreItemVisualSystem : public ecs::IExecuteSystem {
  public:
-  static constexpr float kHopSeconds = 0.1f;  // real time between two hops
-  static constexpr int kHops = 10;
-  static constexpr int kLandedHops = 3;  // the highlight rests on the drawn item this long
+  static constexpr int kHops = 14;
+  // Real time between two hops: from the first to the last, easing in (slowing down).
+  static constexpr float kFirstHopSeconds = 0.05f;
+  static constexpr float kLastHopSeconds = 0.4f;
+  static constexpr float kLandedSeconds = 0.4f;  // resting on the drawn item before the reveal
+  // How long the hop that leaves the highlight with `hopsToGo` hops still to come waits.
+  static float hopSeconds(int hopsToGo);
+  // From the draw to the reveal.
+  static float totalSeconds();
 
   explicit UnlockRandomStoreItemVisualSystem(Contexts& contexts);
   void execute() override;
@@ -148,7 +156,7 @@ class UnlockRandomStoreItemVisualSystem : public ecs::IExecuteSystem {
   ecs::Group<GameEntity>& group_;  // items marked for the roulette (the drawn item)
   ecs::Group<GameEntity>& selectRequests_;
   float _timer = 0;
-  int _count = kHops;
+  int _count = kHops;  // hops still to come; 0: landed
   GameEntity* target_ = nullptr;
   GameEntity* lit_ = nullptr;
   std::vector<GameEntity*> hops_;  // the items the highlight passes, the target last

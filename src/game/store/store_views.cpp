@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/component_type.h"
 #include "engine/object.h"
@@ -22,10 +23,11 @@ void registerStoreTypes(engine::ComponentRegistry& registry) {
                    ENGINE_FIELD(screenTwoTransform), ENGINE_FIELD(dotObject1),
                    ENGINE_FIELD(dotObject2), ENGINE_FIELD(pages));
   ENGINE_COMPONENT(registry, UiStoreItemView, ENGINE_FIELD(icon), ENGINE_FIELD(selectedSubstrate),
-                   ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate));
+                   ENGINE_FIELD(closeSubstrate), ENGINE_FIELD(openningSubstrate),
+                   ENGINE_FIELD(reveal));
   ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreItemView, UiStoreItemView);
   ENGINE_COMPONENT_EXTENDS(registry, UiPremiumStoreItemView, UiStoreItemView,
-                           ENGINE_FIELD(partsTextField));
+                           ENGINE_FIELD(partsTextField), ENGINE_FIELD(partsBar));
   ENGINE_COMPONENT(registry, UiStoreCatalogView, ENGINE_FIELD(content), ENGINE_FIELD(columns),
                    ENGINE_FIELD(cellSize), ENGINE_FIELD(spacing));
   ENGINE_COMPONENT_EXTENDS(registry, UiSimpleStoreCatalogView, UiStoreCatalogView);
@@ -125,7 +127,37 @@ void UiStoreItemView::onPointerClick(const engine::ui::PointerEvent& event) {
   item_->requestStoreTrySelectStoreItem(true);
 }
 
+bool UiStoreItemView::rouletteShowing() {
+  auto& marked = Contexts::sharedInstance().game.getGroup(GameMatcher::StoreItemRouleteVisual());
+  return marked.count() > 0;
+}
+
+void UiStoreItemView::Update() {
+  if (held_.any() && !rouletteShowing()) showHeld();
+}
+
+void UiStoreItemView::showHeld() {
+  const Held held = std::exchange(held_, Held{});
+  if (held.selected) showSelected(*held.selected);
+  if (held.unlocked) showUnlocked();
+  if (held.unlocked || (held.selected && *held.selected)) popReveal();
+}
+
+void UiStoreItemView::popReveal() {
+  if (!reveal) return;
+  reveal->pop();
+  reveal->flash();
+}
+
 void UiStoreItemView::OnStoreItemSelected(GameEntity&, bool value) {
+  if (rouletteShowing()) {
+    held_.selected = value;
+    return;
+  }
+  showSelected(value);
+}
+
+void UiStoreItemView::showSelected(bool value) {
   required(selectedSubstrate, *this, "selectedSubstrate").setActive(value);
 }
 
@@ -134,6 +166,14 @@ void UiStoreItemView::OnStoreTryUnlockItem(GameEntity&, bool value) {
 }
 
 void UiStoreItemView::OnStoreUnlockItem(GameEntity&) {
+  if (rouletteShowing()) {
+    held_.unlocked = true;
+    return;
+  }
+  showUnlocked();
+}
+
+void UiStoreItemView::showUnlocked() {
   required(closeSubstrate, *this, "closeSubstrate").setActive(false);
 }
 
@@ -156,14 +196,37 @@ void UiPremiumStoreItemView::unregister(GameEntity& item) {
     item.RemoveStorePremiumItemOpenPartsListener(this);
 }
 
-void UiPremiumStoreItemView::OnStoreUnlockItem(GameEntity& entity) {
-  UiStoreItemView::OnStoreUnlockItem(entity);
+void UiPremiumStoreItemView::showUnlocked() {
+  UiStoreItemView::showUnlocked();
   required(partsTextField, *this, "partsTextField").gameObject().setActive(false);
+  if (partsBar) partsBar->gameObject().setActive(false);
 }
 
 void UiPremiumStoreItemView::OnStorePremiumItemOpenParts(GameEntity&, int value) {
+  if (rouletteShowing()) {
+    held_.openParts = value;
+    return;
+  }
+  showParts(value);
+}
+
+void UiPremiumStoreItemView::showHeld() {
+  const std::optional<int> parts = std::exchange(held_.openParts, std::nullopt);
+  UiStoreItemView::showHeld();
+  if (parts) showParts(*parts);
+}
+
+// The first value is what was saved; a later, higher one is a part that came in.
+void UiPremiumStoreItemView::showParts(int value) {
+  const bool gained = shownParts_ && value > *shownParts_;
+  shownParts_ = value;
   required(partsTextField, *this, "partsTextField")
       .setText(fmt::format("{0}/{1} ", value, totalParts));
+  if (partsBar) {
+    partsBar->maxValue = float(std::max(totalParts, 1));
+    partsBar->setValue(float(std::clamp(value, 0, std::max(totalParts, 1))));
+  }
+  if (gained) popReveal();
 }
 
 // --- catalogue views ---------------------------------------------------------------------
@@ -181,24 +244,51 @@ void UiStoreCatalogView::Link(ecs::Entity& entity) {
   const std::string& path = itemTemplate();
   if (path.empty()) throw std::runtime_error(describe() + ": no item view template is configured");
   auto prefab = engine::Resources::current().load<engine::Prefab>(path);
-  engine::GameObject& clone = gameObject().scene().instantiate(*prefab, content.get());
+  engine::Transform* parent = &required(content, *this, "content");
+  const bool first = isDefaultItem(static_cast<GameEntity&>(entity));
+  if (first) {
+    // A presentation holder filling the content: what is made below it is presentation too.
+    if (!defaultHolder_) {
+      engine::GameObject& holder =
+          gameObject().scene().createObject("DefaultItem", parent, /*presentation=*/true);
+      auto& rect = holder.addComponent<engine::ui::RectTransform>();
+      rect.anchorMin = {0, 0};
+      rect.anchorMax = {1, 1};
+      rect.sizeDelta = {0, 0};
+      defaultHolder_ = &holder.transform();
+    }
+    parent = defaultHolder_.get();
+  }
+  engine::GameObject& clone = gameObject().scene().instantiate(*prefab, parent);
   auto* view = clone.getComponent<UiStoreItemView>();
   if (!view) {
     gameObject().scene().destroyImmediate(clone);
     throw std::runtime_error(describe() + ": the item view template " + path +
                              " has no store item view");
   }
-  if (auto* rect = clone.getComponent<engine::ui::RectTransform>()) {
-    const int cols = std::max(columns, 1);
-    const int col = linked_ % cols, row = linked_ / cols;
+  engine::Handle<engine::ui::RectTransform> cell(clone.getComponent<engine::ui::RectTransform>());
+  if (first) {
+    cells_.insert(cells_.begin(), cell);
+  } else {
+    cells_.push_back(cell);
+  }
+  layOut();
+  view->Link(entity);
+}
+
+// Cell i of the grid, row by row from the top, centred.
+void UiStoreCatalogView::layOut() {
+  const int cols = std::max(columns, 1);
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    engine::ui::RectTransform* rect = cells_[i].get();
+    if (!rect) continue;
+    const int col = int(i) % cols, row = int(i) / cols;
     rect->anchorMin = rect->anchorMax = {0.5f, 1.0f};
     rect->pivot = {0.5f, 0.5f};
     rect->sizeDelta = cellSize;
     rect->anchoredPosition = {(float(col) - float(cols - 1) / 2) * (cellSize.x + spacing.x),
                               -(float(row) * (cellSize.y + spacing.y) + cellSize.y / 2)};
   }
-  ++linked_;
-  view->Link(entity);
 }
 
 std::string UiStoreCatalogView::describe() const {
@@ -212,6 +302,10 @@ const std::string& UiSimpleStoreCatalogView::itemTemplate() const {
 
 const std::string& UiPremiumStoreCatalogView::itemTemplate() const {
   return RootConfig::Instance().resourceStorage->UiPremiumStoreItemTemplate;
+}
+
+bool UiPremiumStoreCatalogView::isDefaultItem(const GameEntity& item) const {
+  return item.hasStorePremiumItem() && item.storePremiumItem().value->isSold;
 }
 
 // --- labels ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <stdexcept>
 
 #include "engine/component_type.h"
@@ -24,6 +25,7 @@ void registerViewTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, UiLevelProgressView, ENGINE_FIELD(slider));
   ENGINE_COMPONENT(registry, UiLevelResultView, ENGINE_FIELD(levelResultTextField),
                    ENGINE_FIELD(levelMoneyRewardTextField), ENGINE_FIELD(rewardCountUp));
+  ENGINE_COMPONENT(registry, UiPlayerLevelView, ENGINE_FIELD(levelTextField));
   ENGINE_COMPONENT(registry, UiPlayerMoneyView, ENGINE_FIELD(moneyTextField),
                    ENGINE_FIELD(valuePop), ENGINE_FIELD(countUp));
   ENGINE_COMPONENT(registry, UiFaultNotice, ENGINE_FIELD(panel), ENGINE_FIELD(text));
@@ -95,8 +97,26 @@ void UiDefeatScreen::OnDefeat(StateEntity&) {
   required(audioSource, *this, "audioSource").play();
 }
 
+namespace {
+struct SteeringMemory {
+  bool steered = false;
+};
+}  // namespace
+
+bool UiSteeringHint::playerHasSteered() {
+  if (engine::Runtime::current().state<SteeringMemory>().steered) return true;
+  GameEntity* player = Contexts::sharedInstance().game.currentPlayerDataEntity();
+  return player && player->hasPlayerGameLevel() && player->playerGameLevel().value > 0;
+}
+
 void UiSteeringHint::Update() {
-  if (Main::InputSystem::IsMove) gameObject().setActive(false);
+  if (Main::InputSystem::IsMove) {
+    engine::Runtime::current().state<SteeringMemory>().steered = true;
+    gameObject().setActive(false);
+    return;
+  }
+  auto* text = gameObject().getComponent<engine::ui::Text>();
+  if (text && text->color.a > 0 && playerHasSteered()) text->color.a = 0;
 }
 
 void UiLevelProgressView::OnLevelProgress(GameEntity&, float value) {
@@ -115,6 +135,16 @@ void UiLevelResultView::OnMoneyReward(GameEntity&, int value) {
   }
   required(levelMoneyRewardTextField, *this, "levelMoneyRewardTextField")
       .setText(fmt::format("+{0}", value));
+}
+
+std::string UiPlayerLevelView::label(int playerLevel) {
+  // Saturating: a saved level at the top of the range still reads as a number.
+  const int shown = playerLevel < std::numeric_limits<int>::max() ? playerLevel + 1 : playerLevel;
+  return fmt::format("LEVEL {0}", shown);
+}
+
+void UiPlayerLevelView::OnPlayerGameLevel(GameEntity&, int value) {
+  required(levelTextField, *this, "levelTextField").setText(label(value));
 }
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {
@@ -154,6 +184,8 @@ void InitializeStaticUiElementSystem::initialize() {
       app->AddDefeatListener(defeat);
     } else if (auto* money = dynamic_cast<UiPlayerMoneyView*>(element)) {
       game.currentPlayerDataEntity()->AddPlayerMoneyListener(money);
+    } else if (auto* level = dynamic_cast<UiPlayerLevelView*>(element)) {
+      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(level);
     } else if (auto* progress = dynamic_cast<UiLevelProgressView*>(element)) {
       game.currentGameLevelEntity()->AddLevelProgressListener(progress);
     } else if (auto* result = dynamic_cast<UiLevelResultView*>(element)) {

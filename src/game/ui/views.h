@@ -81,9 +81,13 @@ class UiDefeatScreen : public UIScreen, public IDefeatListener {
 };
 
 // The steering hint on the game screen: hidden for good once the player has dragged the pan.
+// A player who has steered before (earlier in this run, or who has won a level) never sees
+// it again: its text is drawn clear. Only the drawing changes then, so replays are the same.
 class UiSteeringHint : public engine::Script {
  public:
   void Update() override;
+  // Whether the player of this run has steered (or has won a level, which takes steering).
+  static bool playerHasSteered();
 };
 
 class UiLevelProgressView : public UIViewElement, public ILevelProgressListener {
@@ -102,6 +106,15 @@ class UiLevelResultView : public UIViewElement,
   engine::Handle<UiRewardCountUp> rewardCountUp;
   void OnPlayerGameLevel(GameEntity&, int value) override;
   void OnMoneyReward(GameEntity&, int value) override;
+};
+
+// The level the player is on ("LEVEL 7"), on the main menu and in play: the player's level
+// counts the levels won, so the one to play is the next.
+class UiPlayerLevelView : public UIViewElement, public IPlayerGameLevelListener {
+ public:
+  engine::Handle<engine::ui::Text> levelTextField;
+  void OnPlayerGameLevel(GameEntity&, int value) override;
+  static std::string label(int playerLevel);
 };
 
 class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {

@@ -294,7 +294,7 @@ TEST(LogColours, TheNamedColourOrangeRendersAsAnsiAsHexTagsDo) {
             "\x1b[38;2;255;165;0ma\x1b[0m");
   EXPECT_EQ(engine::renderColorTags("<color=#FFA500>a</color>", true),
             engine::renderColorTags("<color=orange>a</color>", true));
-  EXPECT_EQ(engine::renderColorTags("<color=orange>a</color>", false), "<color=orange>a</color>");
+  EXPECT_EQ(engine::renderColorTags("<color=orange>a</color>", false), "a");
   EXPECT_EQ(engine::renderColorTags("<color=nosuch>a", true), "<color=nosuch>a");
 }
 

@@ -318,9 +318,10 @@ TEST(DbgTest, LinesCarryTheColourTagAndSeverity) {
   EXPECT_EQ(lines[6].text, "<color=#8040FF>x</color>");
 }
 
-TEST(TerminalPrinterTest, RendersTagsOnlyForTerminals) {
-  EXPECT_EQ(engine::renderColorTags("<color=#FF0000>a</color>b", false),
-            "<color=#FF0000>a</color>b");
+TEST(TerminalPrinterTest, RendersTagsForTerminalsAndStripsThemElsewhere) {
+  EXPECT_EQ(engine::renderColorTags("<color=#FF0000>a</color>b", false), "ab");
+  EXPECT_EQ(engine::renderColorTags("x<color=#FF0000>Победа</color><color=#12>y", false),
+            "xПобеда<color=#12>y");
   EXPECT_EQ(engine::renderColorTags("<color=#FF0000>a</color>b", true),
             "\x1b[38;2;255;0;0ma\x1b[0mb");
 }

@@ -40,13 +40,15 @@ class ConsoleGuiTest : public testing::Test {
     overlay->setInput(text);
     frame();
   }
-  // Drawn texts of the group rows and classic rows (labels and buttons below the field).
+  // Drawn texts of the group rows and classic rows (labels and buttons drawn after the field).
   std::vector<std::string> rows() {
     std::vector<std::string> out;
-    const float field = overlay->inputFieldRect().y;
-    for (auto& d : gui.drawn)
-      if ((d.kind == "button" || d.kind == "label") && d.rect.y > field && d.text != "DEL")
+    bool afterField = false;
+    for (auto& d : gui.drawn) {
+      afterField = afterField || d.kind == "field";
+      if (afterField && (d.kind == "button" || d.kind == "label") && d.text != "DEL")
         out.push_back(d.text);
+    }
     return out;
   }
 
@@ -159,6 +161,41 @@ TEST_F(ConsoleGuiTest, GroupModeListsTheNextSegmentsInRegistrationOrder) {
   const auto top = rows();
   EXPECT_EQ(top.at(0), "console.");
   EXPECT_NE(std::find(top.begin(), top.end(), "quit"), top.end());
+}
+
+// The group rows are drawn in a scroll view inside the panel, never below the field over the
+// game; the history leaves the column free; walking down a long list scrolls it there.
+TEST_F(ConsoleGuiTest, GroupSuggestionsStayInsideThePanelAndScrollThere) {
+  make();
+  for (int i = 0; i < 40; ++i)
+    backend->RegisterCommand("probe.command" + std::to_string(i), this, [](auto&) {});
+  backend->WriteLine("a probe line of the history");
+  open();
+  type("probe.");
+  const engine::gui::Rect panel = overlay->rect();
+  const engine::gui::Rect column = overlay->suggestionColumn();
+  EXPECT_GE(column.y, panel.y);
+  EXPECT_LE(column.y + column.height, panel.y + panel.height);
+  EXPECT_GE(column.x, 0);
+  EXPECT_LE(column.x + column.width, panel.x + panel.width);
+  bool scrolled = false;
+  for (auto& d : gui.drawn) {
+    if (d.kind != "scroll" || d.rect.y != column.y) continue;
+    scrolled = true;
+    EXPECT_EQ(d.rect.height, column.height);
+  }
+  EXPECT_TRUE(scrolled) << "the rows are in a scroll view of the column";
+  EXPECT_EQ(rows().size(), 40u);
+  const consoletest::Drawn* history = gui.find("label", "a probe line of the history");
+  ASSERT_NE(history, nullptr);
+  EXPECT_LE(history->rect.x + history->rect.width, column.x) << "the history leaves the column";
+  EXPECT_EQ(overlay->suggestionScroll().y, 0);
+  for (int i = 0; i < 39; ++i) frame({KeyCode::DownArrow});
+  const float rowHeight = gui.measure("Ag", overlay->suggestionStyle()).y * 1.3f;
+  const float selectedTop = float(overlay->currentSuggestionIndex()) * rowHeight;
+  EXPECT_GT(overlay->suggestionScroll().y, 0) << "a row far down is scrolled into view";
+  EXPECT_LE(overlay->suggestionScroll().y, selectedTop);
+  EXPECT_GE(overlay->suggestionScroll().y + column.height, selectedTop + rowHeight);
 }
 
 TEST_F(ConsoleGuiTest, GroupTabTakesTheFirstRowAndPutsTheCursorAtTheEnd) {

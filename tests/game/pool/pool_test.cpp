@@ -117,6 +117,44 @@ TEST_F(PoolTest, ARequestSpawnsBindsAndPlacesTheEffect) {
     EXPECT_LT((p.position - engine::Vector3(3, 4, 5)).magnitude(), 0.5f);
 }
 
+// A gate's burst: a presentation object from the pool, tinted, with no Game entity and no
+// change to the state hash; back in the pool once its particles are done, reused after.
+TEST_F(PoolTest, APresentationBurstLeavesTheGameAloneAndReturnsWhenItsParticlesAreDone) {
+  assets.write("prefabs/burst.json", R"({"name": "Burst", "presentation": true, "components": [
+    {"type": "PresentationBurst"},
+    {"type": "ParticleSystem", "playOnAwake": false, "duration": 0.05, "burstCount": 6,
+     "startLifetime": 0.3,
+     "startColor": "#FFFFFF80"}]})");
+  const engine::PrefabRef burst = ref("prefabs/burst.json");
+  step();
+  const uint64_t hash = runtime->stateHash();
+  const size_t entities = gameContext().getEntities().size();
+  const engine::Color green{0.2f, 0.9f, 0.5f, 1};
+  playPresentationBurst(burst, {1, 2, 3}, &green);
+  step();
+  EXPECT_EQ(active("Burst"), 1);
+  auto* made = engine::Scene::current().findObjectOfType<PresentationBurst>();
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->gameObject().presentation());
+  EXPECT_EQ(made->transform().position(), (engine::Vector3{1, 2, 3}));
+  auto* particles = made->gameObject().getComponent<engine::ParticleSystem>();
+  EXPECT_EQ(particles->particleCount(), 6);
+  EXPECT_FLOAT_EQ(particles->startColor.g, 0.9f);
+  EXPECT_FLOAT_EQ(particles->startColor.a, 128.0f / 255) << "the prefab's alpha stays";
+  EXPECT_EQ(gameContext().getEntities().size(), entities);
+  EXPECT_EQ(runtime->stateHash(), hash);
+  step();
+  EXPECT_EQ(active("Burst"), 1) << "its particles still fly";
+  particles->advance(0.5f);  // this runtime has no animation module to age them
+  step();
+  EXPECT_EQ(active("Burst"), 0);
+  EXPECT_EQ(pool().waiting("Burst"), 1u);
+  playPresentationBurst(burst, {});
+  EXPECT_EQ(pool().waiting("Burst"), 0u) << "reused";
+  EXPECT_THROW(playPresentationBurst(spark, {}), std::invalid_argument)
+      << "an effect with a Game entity is no burst";
+}
+
 TEST_F(PoolTest, WithLifetimeZeroTheObjectStaysUntilOtherCodeMarksIt) {
   GameEntity& e = request(0);
   for (int i = 0; i < 600; ++i) step();

@@ -215,7 +215,7 @@ TEST_F(RouletteTest, TheHighlightHopsOverTheLockedItemsAndLandsOnTheDrawnOne) {
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(record(target->dataKey().value), kLocked);  // written in the next frame
   std::vector<GameEntity*> seen;
-  for (int f = 0; f < 120 && target->isStoreItemRouleteVisual(); ++f) {
+  for (int f = 0; f < 240 && target->isStoreItemRouleteVisual(); ++f) {
     auto now = lit();
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], &simple(0));  // an owned item is not part of it
@@ -227,6 +227,17 @@ TEST_F(RouletteTest, TheHighlightHopsOverTheLockedItemsAndLandsOnTheDrawnOne) {
   EXPECT_TRUE(lit().empty());
   ASSERT_GE(seen.size(), 3u);
   EXPECT_EQ(seen.back(), target);
+}
+
+// Suspense: 2 to 3 seconds from the draw to the reveal, each hop as long as the one before
+// or longer, the last ones several times the first.
+TEST(RouletteTiming, SlowsDownTowardsTheEndAndRevealsWithinTwoToThreeSeconds) {
+  using Roulette = UnlockRandomStoreItemVisualSystem;
+  EXPECT_GE(Roulette::totalSeconds(), 2.0f);
+  EXPECT_LE(Roulette::totalSeconds(), 3.0f);
+  for (int k = Roulette::kHops; k > 1; --k)
+    EXPECT_LE(Roulette::hopSeconds(k), Roulette::hopSeconds(k - 1)) << k << " hops to go";
+  EXPECT_GE(Roulette::hopSeconds(1), 4 * Roulette::hopSeconds(Roulette::kHops));
 }
 
 TEST_F(RouletteTest, ATapDuringTheRouletteSelectsNothingAndLeavingTheStoreEndsIt) {

@@ -24,6 +24,13 @@ std::string itemTemplate(bool premium) {
   return text;
 }
 
+struct UiStoreItemViewProbe {
+  static bool showing() {
+    auto& marked = Contexts::sharedInstance().game.getGroup(GameMatcher::StoreItemRouleteVisual());
+    return marked.count() > 0;
+  }
+};
+
 // The store over a scene with both catalogue views, the price label and the HUD icon.
 struct StoreViewsTest : ::testing::Test, gametest::StoreFixture {
   StoreViewsTest() : StoreFixture(3, {5}) {
@@ -45,6 +52,9 @@ struct StoreViewsTest : ::testing::Test, gametest::StoreFixture {
     scene().createObject("Placeholder", &content.transform());
     view.content = &content.transform();
     return view;
+  }
+  void runRoulette() {
+    for (int f = 0; f < 600 && UiStoreItemViewProbe::showing(); ++f) frame();
   }
   // The item view drawn for an item.
   template <class View>
@@ -112,11 +122,47 @@ TEST_F(StoreViewsTest, APremiumViewCountsItsPartsAndDropsThemWhenUnlocked) {
   frame();
   EXPECT_EQ(view.partsTextField->text, "2/5 ");
   premium(0).ReplaceStorePremiumItemOpenParts(4);
+  frame();
   openPremiumPart();
+  EXPECT_TRUE(view.openningSubstrate->activeSelf()) << "the roulette lights the drawn item";
+  // The last part is in and saved, but the view keeps its look until the roulette stops.
+  EXPECT_TRUE(view.holding());
+  EXPECT_TRUE(view.partsTextField->gameObject().activeSelf());
+  EXPECT_EQ(view.partsTextField->text, "4/5 ");
+  EXPECT_TRUE(view.closeSubstrate->activeSelf());
+  EXPECT_FALSE(view.selectedSubstrate->activeSelf());
+  runRoulette();
+  EXPECT_FALSE(view.holding());
   EXPECT_FALSE(view.partsTextField->gameObject().activeSelf());
   EXPECT_FALSE(view.closeSubstrate->activeSelf());
   EXPECT_TRUE(view.selectedSubstrate->activeSelf());
-  EXPECT_TRUE(view.openningSubstrate->activeSelf()) << "the roulette lights the drawn item";
+  EXPECT_FALSE(view.openningSubstrate->activeSelf());
+}
+
+// A bought ball: the new one stays locked and the old one selected while the highlight hops;
+// both change in the frame the roulette stops, not before.
+TEST_F(StoreViewsTest, ABoughtItemIsRevealedWhenTheRouletteStops) {
+  catalogView<UiSimpleStoreCatalogView>("Simple");
+  startStore();
+  player().ReplacePlayerMoney(100);
+  auto& old = viewOf<UiSimpleStoreItemView>(simple(0));
+  buySimple();
+  GameEntity* bought = simple(1).storeItemSold().value ? &simple(1) : &simple(2);
+  auto& drawn = viewOf<UiSimpleStoreItemView>(*bought);
+  int frames = 0;
+  while (bought->isStoreItemRouleteVisual() && frames < 600) {
+    EXPECT_TRUE(drawn.closeSubstrate->activeSelf()) << "frame " << frames;
+    EXPECT_FALSE(drawn.selectedSubstrate->activeSelf()) << "frame " << frames;
+    EXPECT_TRUE(old.selectedSubstrate->activeSelf()) << "frame " << frames;
+    frame();
+    ++frames;
+  }
+  const float seconds = float(frames) / 60;
+  EXPECT_GE(seconds, 2.0f);
+  EXPECT_LE(seconds, 3.0f);
+  EXPECT_FALSE(drawn.closeSubstrate->activeSelf());
+  EXPECT_TRUE(drawn.selectedSubstrate->activeSelf());
+  EXPECT_FALSE(old.selectedSubstrate->activeSelf());
 }
 
 TEST_F(StoreViewsTest, ADestroyedViewIsNoLongerCalledNorLinked) {

@@ -1,7 +1,11 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "../game_fixture.h"
 #include "engine/scene.h"
+#include "game/level/pan_scripts.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -41,6 +45,58 @@ TEST_F(ViewsTest, LinkedViewsShowMoneyAndLevelResult) {
   EXPECT_EQ(money.moneyTextField->text, "1500");
   EXPECT_EQ(result.levelResultTextField->text, "Level 1 \n Complete!");
   EXPECT_EQ(result.levelMoneyRewardTextField->text, "+36");
+}
+
+// The player's level counts the levels won: a new player is on LEVEL 1, and the label
+// follows each victory.
+TEST_F(ViewsTest, TheLevelLabelNamesTheLevelToPlay) {
+  auto& menu = make<UiPlayerLevelView>("MenuLevel");
+  menu.levelTextField = &label("MenuLevelText");
+  auto& play = make<UiPlayerLevelView>("PlayLevel");
+  play.levelTextField = &label("PlayLevelText");
+  start();
+  frame();
+  EXPECT_EQ(menu.levelTextField->text, "LEVEL 1");
+  player().ReplacePlayerGameLevel(6);
+  frame();
+  EXPECT_EQ(menu.levelTextField->text, "LEVEL 7");
+  EXPECT_EQ(play.levelTextField->text, "LEVEL 7");
+  EXPECT_EQ(UiPlayerLevelView::label(std::numeric_limits<int>::max()),
+            fmt::format("LEVEL {0}", std::numeric_limits<int>::max()));
+}
+
+// The hint goes at the first drag; a hint made afterwards (a level reloaded) and the hint of
+// a player who has won a level are drawn clear, without a change to any object's state.
+TEST_F(ViewsTest, TheSteeringHintDoesNotComeBackOnceThePlayerHasSteered) {
+  auto hint = [&](const char* name) -> engine::ui::Text& {
+    engine::ui::Text& text = label(name);
+    text.color.a = 0.7f;
+    text.gameObject().addComponent<UiSteeringHint>();
+    return text;
+  };
+  start();
+  frame();
+  engine::ui::Text& first = hint("First");
+  frame();
+  EXPECT_FLOAT_EQ(first.color.a, 0.7f) << "a new player sees it";
+  Main::InputSystem::IsMove = true;
+  frame();
+  Main::InputSystem::IsMove = false;
+  EXPECT_FALSE(first.gameObject().activeSelf());
+  engine::ui::Text& again = hint("Again");
+  frame();
+  EXPECT_TRUE(again.gameObject().activeSelf());
+  EXPECT_FLOAT_EQ(again.color.a, 0) << "steered earlier in this run";
+}
+
+TEST_F(ViewsTest, APlayerWhoHasWonALevelSeesNoSteeringHint) {
+  start();
+  frame();
+  player().ReplacePlayerGameLevel(1);
+  engine::ui::Text& text = label("Hint");
+  text.gameObject().addComponent<UiSteeringHint>();
+  frame();
+  EXPECT_FLOAT_EQ(text.color.a, 0);
 }
 
 // A purse with a count-up: its first value and every drop show at once; money that comes

@@ -55,6 +55,7 @@ WindowBackend::WindowBackend(const BackendOptions& options)
                                          : Renderer::Retention::OwnFramebuffer);
 #endif
   if (options.audio) audio_ = std::make_unique<AudioDevice>();
+  haptics_ = std::make_unique<HapticDevice>();
   if (window_->hasImGui()) {
     gui_ = std::make_unique<ImGuiGui>(*window_);
     window_->setGuiHook([this] { drawGui(); });

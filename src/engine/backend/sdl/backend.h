@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/backend/sdl/audio_device.h"
+#include "engine/backend/sdl/haptic_device.h"
 #include "engine/backend/sdl/imgui_gui.h"
 #include "engine/backend/sdl/window.h"
 #include "engine/runtime.h"
@@ -79,6 +80,7 @@ class WindowBackend {
   std::unique_ptr<ImGuiGui> gui_;
   std::function<void()> userGuiHook_;
   std::unique_ptr<AudioDevice> audio_;
+  std::unique_ptr<HapticDevice> haptics_;
   Runtime* attached_ = nullptr;
   void draw(const render::DrawList& list);
   bool drewThisFrame_ = false;
