@@ -30,6 +30,7 @@ void BM_LastLevelThroughItsPeak(benchmark::State& state) {
     game::SessionOptions options;
     options.autopilot = true;
     game::GameSession session(options);
+    engine::RuntimeScope current(session.runtime());
     session.start();
     session.step();  // start-up: the player's data, level 1
     const int last = int(game::RootConfig::Instance().levelStorage->Levels.size()) - 1;
@@ -41,8 +42,8 @@ void BM_LastLevelThroughItsPeak(benchmark::State& state) {
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
-      peak = std::max(peak, game::ScoreCounter::score);
-      if (game::ScoreCounter::score >= kPeakBalls) peakFrames.push_back(ms);
+      peak = std::max(peak, game::levelPlay().scoreCounter.score);
+      if (game::levelPlay().scoreCounter.score >= kPeakBalls) peakFrames.push_back(ms);
     }
   }
   state.counters["peak_balls"] = peak;

@@ -86,9 +86,9 @@ class AnalyticsFile {
     checkWritable("--analytics-file", path);
     out_.open(path, std::ios::trunc);
     if (!out_) throw std::runtime_error("--analytics-file: cannot write " + path);
-    game::AnalyticsEventLog::setOutput(&out_);
   }
-  ~AnalyticsFile() { game::AnalyticsEventLog::setOutput(nullptr); }
+  // The current runtime's events go to the file (the file outlives the runtime).
+  void attachToCurrentRuntime() { game::AnalyticsEventLog::setOutput(&out_); }
 
  private:
   std::ofstream out_;
@@ -104,7 +104,6 @@ struct Environment {
   std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
-    game::Faults::clear();
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
     if (!options.analyticsFile.empty())
       analyticsFile = std::make_unique<AnalyticsFile>(options.analyticsFile);
@@ -121,6 +120,10 @@ struct Environment {
       throw std::runtime_error("--data-dir: cannot create " + dir.string() + ": " + ec.message());
     prefs = std::make_shared<engine::SqlitePreferenceStore>(dir);
     engine::startup::mark("preference store open");
+  }
+  // What goes to the runtime of the run once it is made (and current).
+  void attachToCurrentRuntime() {
+    if (analyticsFile) analyticsFile->attachToCurrentRuntime();
   }
 };
 
@@ -234,6 +237,8 @@ int playHeadless(const PlayOptions& options) {
   if (!options.recordFile.empty()) so.record = &recording;
 
   game::GameSession session(so);
+  engine::RuntimeScope current(session.runtime());  // the one game of the run
+  env.attachToCurrentRuntime();
   session.onLevelEnded([&](const game::LevelResult& r) {
     printResult(r);
     if (options.stats) printStats(session);
@@ -303,6 +308,8 @@ int playDemo(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
+  engine::RuntimeScope current(session.runtime());  // the one game of the run
+  env.attachToCurrentRuntime();
   session.start();  // start-up loads level 1 whatever the saved progress says
 
   auto start = std::chrono::steady_clock::now();
@@ -312,7 +319,7 @@ int playDemo(const PlayOptions& options) {
         if (session.frames() >= nextReport) {
           nextReport = session.frames() + 300;
           std::printf("  game time %5.1f s, balls %d\n", engine::Time::time(),
-                      game::ScoreCounter::score);
+                      game::levelPlay().scoreCounter.score);
           std::fflush(stdout);
         }
         return session.levelsEnded() > 0 || game::Faults::stopsPlay();
@@ -338,8 +345,12 @@ namespace {
 class WindowGame {
  public:
   explicit WindowGame(const PlayOptions& options)
-      : options_(options), env_(options), runtime_(runtimeOptions(options, env_)) {
+      : options_(options),
+        env_(options),
+        runtime_(runtimeOptions(options, env_)),
+        current_(runtime_) {
     engine::startup::mark("runtime made");
+    env_.attachToCurrentRuntime();
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);
@@ -397,6 +408,11 @@ class WindowGame {
     return running;
   }
 
+  // How the run ends, from the faults this game reported.
+  int exitCode() const {
+    return exitCodeAfterFaults(0);
+  }
+
   // The process exits right after this game: its window, GL context and SDL are left to the
   // exit instead of being torn down. The runtime and the preference store still close as
   // usual, so everything saved is kept.
@@ -430,6 +446,7 @@ class WindowGame {
   const PlayOptions& options_;
   Environment env_;
   engine::Runtime runtime_;
+  engine::RuntimeScope current_;  // the window's game is the process's one runtime
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<game::Autopilot> autopilot_;
   std::unique_ptr<ConsoleExec> exec_;
@@ -460,18 +477,19 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
+  int code = 0;
   {
     WindowGame game(options);
     while (game.step()) {
     }
     engine::startup::mark("game over");
+    code = game.exitCode();
     game.leaveWindowToProcessExit();
   }
   engine::startup::mark("game closed, its data saved");
   // Nothing is left to save or flush but the standard streams: the exit skips the static
   // destructors and the libraries' exit handlers (the GL driver's threads, an audio device
   // that may still be opening on its worker).
-  int code = exitCodeAfterFaults(0);
   std::fflush(nullptr);
   engine::startup::mark("exit");
   std::_Exit(code);

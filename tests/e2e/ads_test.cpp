@@ -32,7 +32,7 @@ View& view() {
 void loseEveryBall() {
   for (game::Sphere* ball : engine::Scene::current().findObjectsOfType<game::Sphere>())
     engine::destroy(ball->gameObject());
-  game::ScoreCounter::score = 0;
+  game::levelPlay().scoreCounter.score = 0;
 }
 
 TEST(Ads, TheX3RewardTriplesTheLevelsMoneyAndARevivedLevelCanBeWon) {
@@ -54,26 +54,28 @@ TEST(Ads, TheX3RewardTriplesTheLevelsMoneyAndARevivedLevelCanBeWon) {
   EXPECT_EQ(g.level().levelIndex().value, 2);
 
   // Level 3 is lost as soon as it rolls, revived by the autopilot, and won.
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-          kLevelFrames, "play of level 3");
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      kLevelFrames, "play of level 3");
   loseEveryBall();
   g.until([&] { return g.results.size() == 3; }, 10, "the defeat");
   EXPECT_EQ(g.results[2].outcome, game::LevelOutcome::Defeat);
   auto& revive = view<game::UiAdsRewardRevivalView>();
   EXPECT_TRUE(revive.gameObject().activeSelf());
   g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
-  EXPECT_EQ(game::LevelRevival::count, 1);
+  EXPECT_EQ(game::levelPlay().levelRevival.count, 1);
   EXPECT_FALSE(revive.gameObject().activeSelf()) << "one revival per level attempt";
   EXPECT_TRUE(g.contexts().game.currentGameEntity()->isGameStarted());
   EXPECT_GT(engine::Time::timeScale(), 0);
   g.frames(60);
-  EXPECT_GE(game::ScoreCounter::score, 1) << "the ten balls landed on the pan";
+  EXPECT_GE(game::levelPlay().scoreCounter.score, 1) << "the ten balls landed on the pan";
 
   g.until([&] { return g.results.size() == 4; }, kLevelFrames, "the end of the revived level");
   EXPECT_EQ(g.results[3].outcome, game::LevelOutcome::Victory);
   EXPECT_EQ(g.results[3].index, 2);
   g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 600, "the main menu");
-  EXPECT_EQ(game::LevelRevival::count, 0) << "the next level load offers a revival again";
+  EXPECT_EQ(game::levelPlay().levelRevival.count, 0)
+      << "the next level load offers a revival again";
   EXPECT_TRUE(revive.gameObject().activeSelf());
   for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
 }

@@ -36,9 +36,12 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
   {
     Game g(withAutopilot());
     g.until([&] { return g.results.size() == 1; }, 60 * 60, "the end of level 1");
-    g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-            60 * 60, "play of level 2");
-    game::ScoreCounter::score = 0;
+    g.until(
+        [&] {
+          return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving;
+        },
+        60 * 60, "play of level 2");
+    game::levelPlay().scoreCounter.score = 0;
     g.until([&] { return g.results.size() == 2; }, 10, "the defeat");
   }
   game::AnalyticsEventLog::setOutput(nullptr);

@@ -5,6 +5,7 @@
 #include "game/config/config.h"
 #include "game/config/dbg.h"
 #include "game/level/revival.h"
+#include "game/level/shared_state.h"
 
 namespace game {
 
@@ -110,7 +111,7 @@ AdsRevivalOfferResetSystem::AdsRevivalOfferResetSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void AdsRevivalOfferResetSystem::act(std::vector<GameEntity*>&) {
-  LevelRevival::count = 0;
+  levelPlay().levelRevival.count = 0;
   GameEntity& reward = contexts_.game.requireAdsRevivalRewardEntity();
   if (reward.hasAdsActiveState() && !reward.adsActiveState().value)
     reward.ReplaceAdsActiveState(true);

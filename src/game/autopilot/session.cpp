@@ -26,7 +26,6 @@ void installGameModules(engine::Runtime& runtime) {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
-  Faults::clear();
   registerGameTypes();
   engine::HeadlessOptions ho;
   ho.assetsRoot = options_.assetsRoot;
@@ -35,6 +34,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.record = options_.record;
   ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
+  engine::RuntimeScope scope(runtime());
   installGameModules(runtime());
   selectAdService(options_.ads);
   if (options_.autopilot) {
@@ -48,7 +48,6 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
 
 GameSession::~GameSession() {
   runner_.reset();
-  selectAdService(AdServiceKind::Placeholder);
 }
 
 void GameSession::start() {
@@ -57,12 +56,14 @@ void GameSession::start() {
 }
 
 void GameSession::step() {
+  engine::RuntimeScope scope(runtime());
   if (autopilot_) autopilot_->beforeFrame(runtime(), runtime().input());
   runner_->step();
   watchLevel();
 }
 
 int64_t GameSession::runUntil(const std::function<bool()>& done, int64_t maxFrames) {
+  engine::RuntimeScope scope(runtime());  // `done` reads this game
   int64_t ran = 0;
   while (ran < maxFrames && !done() && !runtime().quitRequested()) {
     step();
@@ -72,6 +73,7 @@ int64_t GameSession::runUntil(const std::function<bool()>& done, int64_t maxFram
 }
 
 void GameSession::loadLevel(int index) {
+  engine::RuntimeScope scope(runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   if (!level) throw std::logic_error("GameSession::loadLevel: the game has not started up yet");
   level->ReplaceLevelIndex(index);
@@ -79,11 +81,13 @@ void GameSession::loadLevel(int index) {
 }
 
 int GameSession::currentLevelIndex() const {
+  engine::RuntimeScope scope(runner_->runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   return level && level->hasLevelIndex() ? level->levelIndex().value : -1;
 }
 
 engine::GameObject* GameSession::currentLevelObject() const {
+  engine::RuntimeScope scope(runner_->runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   return level && level->hasLevelObject() ? level->levelObject().value.get() : nullptr;
 }
@@ -112,7 +116,7 @@ void GameSession::watchLevel() {
     if (engine::GameObject* object = level->levelObject().value.get()) result.name = object->name();
   result.outcome = victory ? LevelOutcome::Victory : LevelOutcome::Defeat;
   result.balls = victory && level->hasLevelScore() ? level->levelScore().value
-                                                   : std::max(ScoreCounter::score, 0);
+                                                   : std::max(levelPlay().scoreCounter.score, 0);
   result.gameSeconds = engine::Time::time() - playStartTime_;
   result.frames = frames() - playStartFrame_;
   last_ = result;

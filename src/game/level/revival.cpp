@@ -38,11 +38,11 @@ void LevelRevival::Revive() {
                                  float(i / 3 % 3 - 1) * 0.55f};
     engine::instantiate(*ball, at + offset, engine::Quaternion::identity(), level::levelParent());
   }
-  ScoreCounter::score = std::max(ScoreCounter::score, 0) + kBalls;
-  const float scale = ScoreCounter::timeScaleBeforeDefeat > 0 ? ScoreCounter::timeScaleBeforeDefeat
-                                                              : LevelTimeScale::kPlay;
-  engine::Time::setTimeScale(scale);
-  ++count;
+  LevelPlay& play = levelPlay();
+  play.scoreCounter.score = std::max(play.scoreCounter.score, 0) + kBalls;
+  const float frozen = play.scoreCounter.timeScaleBeforeDefeat;
+  engine::Time::setTimeScale(frozen > 0 ? frozen : LevelTimeScale::kPlay);
+  ++play.levelRevival.count;
 }
 
 }  // namespace game

@@ -69,7 +69,7 @@ struct AnalyticsTest : ::testing::Test, gametest::GameFixture {
     app().transitionGame(true);
     frame();
     for (int i = 0; i < 150; ++i) frame();  // 2.5 s of real time
-    ScoreCounter::score = balls;
+    levelPlay().scoreCounter.score = balls;
     (win ? app().transitionVictory(true) : app().transitionDefeat(true));
     frame();
   }

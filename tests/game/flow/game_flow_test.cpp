@@ -33,7 +33,7 @@ struct GameFlowTest : ::testing::Test, gametest::GameFixture {
     e->addComponent(inputIndex, contexts().input.createFreshComponent(inputIndex));
   }
   void winWith(int balls) {
-    ScoreCounter::score = balls;
+    levelPlay().scoreCounter.score = balls;
     app().transitionVictory(true);
     frame();
   }
@@ -61,7 +61,7 @@ TEST_F(GameFlowTest, FirstStartMakesDefaultsSavesThemAFrameLaterAndLoadsTheFirst
   EXPECT_TRUE(logged("<color=#FFFFFF>Созданны новые данные игрока</color>"));
   EXPECT_EQ(engine::Prefs::GetString("playerData"), "");
   EXPECT_EQ(loadedLevelName(), "Level 0");
-  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2.2f);
   frame();
   EXPECT_EQ(

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/components.h"
+#include "game/level/shared_state.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -74,10 +75,10 @@ TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) 
     auto* body = pan->getComponent<engine::RigidBody>();
     body->setKinematic(false);
     pan->getComponent<PanMove>()->isStart = true;
-    InputSystem::IsMove = true;
+    levelPlay().inputSystem.IsMove = true;
     for (float drag : {-9.0f, 9.0f}) {
       // Driven to an edge and held there while the camera eases after it.
-      InputSystem::DeltaPosition = {0, drag};
+      levelPlay().inputSystem.DeltaPosition = {0, drag};
       gameSeconds((field.top - field.bottom) / 9 + 2);
       engine::Vector3 at = pan->transform().position();
       const float y = at.y;
@@ -89,7 +90,7 @@ TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) 
         for (float py : {y - 5.0f, y + 1.0f, y + 7.0f})
           onScreen({at.x + ahead, py, 0}, where + ": the rows " + std::to_string(ahead) + " ahead");
     }
-    InputSystem::IsMove = false;
+    levelPlay().inputSystem.IsMove = false;
     pan->getComponent<PanMove>()->isStart = false;
     body->setKinematic(true);
   }
@@ -111,14 +112,14 @@ TEST_P(ShippedLevel, EveryPanReachesBothEdgesOfThePlayfield) {
     auto* body = pan->getComponent<engine::RigidBody>();
     body->setKinematic(false);
     pan->getComponent<PanMove>()->isStart = true;
-    InputSystem::IsMove = true;
+    levelPlay().inputSystem.IsMove = true;
     for (float drag : {9.0f, -9.0f}) {
-      InputSystem::DeltaPosition = {0, drag};
+      levelPlay().inputSystem.DeltaPosition = {0, drag};
       gameSeconds((field.top - field.bottom) / 9 + 1);
       EXPECT_NEAR(pan->transform().position().y, drag > 0 ? field.top : field.bottom, 0.05f)
           << pan->path() << (drag > 0 ? " going up" : " going down");
     }
-    InputSystem::IsMove = false;
+    levelPlay().inputSystem.IsMove = false;
     pan->getComponent<PanMove>()->isStart = false;
     body->setKinematic(true);
   }
