@@ -32,9 +32,9 @@ std::vector<std::string> keys(const nlohmann::ordered_json& object) {
 
 TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter) {
   std::ostringstream record;
-  game::AnalyticsEventLog::setOutput(&record);
   {
     Game g(withAutopilot());
+    game::AnalyticsEventLog::setOutput(&record);  // the game's runtime's events
     g.until([&] { return g.results.size() == 1; }, 60 * 60, "the end of level 1");
     g.until(
         [&] {
@@ -44,7 +44,6 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
     game::levelPlay().scoreCounter.score = 0;
     g.until([&] { return g.results.size() == 2; }, 10, "the defeat");
   }
-  game::AnalyticsEventLog::setOutput(nullptr);
 
   auto starts = lines(record.str(), "level_start");
   auto finishes = lines(record.str(), "level_finish");
