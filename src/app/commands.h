@@ -32,6 +32,7 @@ struct PlayOptions {
   bool stats = false;                  // headless: objects and memory after each level
   bool adsFail = false;                // the ad service whose loads and rewarded shows fail
   bool adsRewards = false;             // the autopilot takes x3 rewards and revivals
+  bool dev = false;                    // the developer keys work (always in a debug build)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.
@@ -39,7 +40,8 @@ int playWindow(const PlayOptions& options);
 // Play headless: replays, autopilot runs, fixed frame counts. Prints one line per ended
 // level and a summary with the state hash.
 int playHeadless(const PlayOptions& options);
-// No display: level 1 by the autopilot, with progress and the outcome.
+// No display: the player's next level (level 1 for a new player) by the autopilot, with
+// progress and the outcome.
 int playDemo(const PlayOptions& options);
 
 struct ValidateOptions {

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       "panroll: drag the pan up and down, roll the balls through the gates, keep at least one "
       "alive to the finish.\n"
       "With no arguments it plays in a window, or, with no display, plays the headless demo "
-      "(level 1 by the autopilot).",
+      "(the player's next level by the autopilot; level 1 for a new player).",
       "panroll"};
   cli.set_version_flag("--version", "panroll 0.1.0");
 
@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
   cli.add_option("--analytics-file", play.analyticsFile,
                  "Write every analytics event that would be sent as one JSON object per line");
   cli.add_flag("--quiet", play.quiet, "Do not print the game's log on the terminal");
+  cli.add_flag("--dev", play.dev,
+               "Developer mode: the keys Space (clears all saved data), 1 (starts a game) and B "
+               "(lists unbound buttons) work; without it they do nothing, except in a debug "
+               "build");
   bool traceStartup = false;
   cli.add_flag("--trace-startup", traceStartup,
                "Print to stderr how long each step of start-up and exit took");

@@ -34,6 +34,7 @@
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 
 #ifdef PANROLL_HAS_SDL
@@ -230,6 +231,7 @@ int playHeadless(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   so.autopilotSteers = !options.idle;
+  so.developerMode = options.dev;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
     so.input = &replay;
@@ -300,7 +302,7 @@ int playDemo(const PlayOptions& options) {
   PlayOptions quiet = options;
   quiet.quiet = true;  // the progress lines are the demo's output
   Environment env(quiet);
-  std::printf("panroll: no display, playing the headless demo (level 1 by the autopilot)\n");
+  std::printf("panroll: no display, playing the headless demo (the next level by the autopilot)\n");
   game::SessionOptions so;
   so.prefs = env.prefs;
   so.seed = options.seed;
@@ -310,7 +312,7 @@ int playDemo(const PlayOptions& options) {
   game::GameSession session(so);
   engine::RuntimeScope current(session.runtime());  // the one game of the run
   env.attachToCurrentRuntime();
-  session.start();  // start-up loads level 1 whatever the saved progress says
+  session.start();  // start-up loads the level the saved progress is on
 
   auto start = std::chrono::steady_clock::now();
   int64_t nextReport = 0;
@@ -351,6 +353,7 @@ class WindowGame {
         current_(runtime_) {
     engine::startup::mark("runtime made");
     env_.attachToCurrentRuntime();
+    runtime_.state<game::DeveloperMode>().requested = options.dev;
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
     game::installGameModules(runtime_);

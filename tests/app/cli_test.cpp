@@ -101,6 +101,38 @@ TEST_F(CliTest, OutputPathsAreCheckedBeforeTheRun) {
   }
 }
 
+// Space erases every saved key, and players press it by reflex: it works only in a developer
+// run (--dev, or any run of a debug build).
+TEST_F(CliTest, SpaceClearsTheSavedDataOnlyInDeveloperMode) {
+  std::ofstream(dir / "space.jsonl")
+      << R"({"format":"panroll-input","version":1,"frameTime":0.016666668,"seed":12345,)"
+      << R"("scene":"scenes/game.json","frames":10})"
+      << "\n"
+      << R"({"frame":5,"events":[{"type":"key","key":"Space"}]})"
+      << "\n"
+      << R"({"frame":6,"events":[{"type":"keyup","key":"Space"}]})"
+      << "\n";
+#ifdef NDEBUG
+  constexpr bool kDebugBuild = false;
+#else
+  constexpr bool kDebugBuild = true;
+#endif
+  for (bool dev : {false, true}) {
+    SCOPED_TRACE(dev ? "--dev" : "no --dev");
+    // The first frames save the new player; the console lists the store after the key.
+    Result r =
+        panroll(std::string("--headless --input space.jsonl --quiet --exec-at 9 ") +
+                "--exec prefs.list --data-dir " + (dev ? "dev" : "player") + (dev ? " --dev" : ""));
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const bool cleared = dev || kDebugBuild;
+    EXPECT_EQ(r.out.find("0 keys in the preference store") != std::string::npos, cleared) << r.out;
+    EXPECT_EQ(r.out.find("playerData = {") != std::string::npos, !cleared) << r.out;
+  }
+  const std::string help = panroll("--help").out;
+  EXPECT_NE(help.find("--dev"), std::string::npos) << help;
+  EXPECT_NE(help.find("Space (clears all saved data)"), std::string::npos) << help;
+}
+
 // Saves that fail are a failure of the run, and its error lines reach stderr with --quiet.
 TEST_F(CliTest, UnwritableSavesEndTheRunWithAnError) {
   ASSERT_EQ(panroll("--headless --autopilot --data-dir data --quiet").exitCode, 0);

@@ -1,14 +1,20 @@
 // Rewarded ads over the shipped game: the x3 reward on a won level, and a revival that lets
 // a lost level be won.
+#include <cmath>
+#include <sstream>
+
 #include "e2e_fixture.h"
+#include "engine/physics/components.h"
 #include "engine/scene.h"
 #include "game/ads/ad_reward_views.h"
+#include "game/analytics/services.h"
 #include "game/level/revival.h"
 #include "game/level/shared_state.h"
 #include "game/level/sphere_scripts.h"
 
 namespace {
 
+using e2e::analyticsLines;
 using e2e::Game;
 
 constexpr int64_t kLevelFrames = 60 * 60;
@@ -78,6 +84,116 @@ TEST(Ads, TheX3RewardTriplesTheLevelsMoneyAndARevivedLevelCanBeWon) {
       << "the next level load offers a revival again";
   EXPECT_TRUE(revive.gameObject().activeSelf());
   for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
+}
+
+float xOf(const engine::Component& c) {
+  return c.transform().position().x;
+}
+
+engine::GameObject& pan(Game& g) {
+  engine::Transform* found = g.level().levelObject().value->transform().find("Pan");
+  if (!found) throw std::logic_error("the level has no Pan");
+  return found->gameObject();
+}
+
+// The finish watch loses a level whose balls cannot reach the finish. A revival there must
+// not be lost in the next frame: the world rolls back until the finish lies ahead again, and
+// the revived balls win the level, which the analytics report with its continue.
+TEST(Ads, ARevivalAfterTheFinishWasMissedBringsTheFinishAgainAndTheLevelIsWon) {
+  std::ostringstream record;
+  {
+    Game g(withAdRewards());
+    game::AnalyticsEventLog::setOutput(&record);  // the game's runtime's events
+    g.frames(1);
+    auto* finish = g.level().levelObject().value->getComponentInChildren<game::Finish>();
+    ASSERT_NE(finish, nullptr);
+    g.until([&] { return game::levelPlay().worldMove.isStartMoving && xOf(*finish) < 40; },
+            kLevelFrames, "the finish coming");
+    // The balls go where the finish does not sweep: still counted, never arriving.
+    for (game::Sphere* ball : engine::Scene::current().findObjectsOfType<game::Sphere>())
+      engine::destroy(ball->gameObject());
+    g.until([&] { return g.results.size() == 1; }, 60 * 15, "the defeat");
+    EXPECT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
+    EXPECT_EQ(game::level::defeatCause(), game::level::DefeatCause::FinishMissed);
+    g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
+    EXPECT_EQ(game::levelPlay().levelRevival.count, 1);
+    g.frames(60);
+    EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
+    EXPECT_TRUE(game::levelPlay().worldMove.isStartMoving);
+    EXPECT_GT(xOf(*finish), xOf(*pan(g).getComponent<game::PanMove>())) << "ahead again";
+    EXPECT_GE(game::levelPlay().scoreCounter.score, 1);
+    g.until([&] { return g.results.size() == 2; }, kLevelFrames, "the end of the revived level");
+    EXPECT_EQ(g.results[1].outcome, game::LevelOutcome::Victory);
+    EXPECT_EQ(g.results[1].index, 0);
+  }
+  auto finishes = analyticsLines(record.str(), "level_finish");
+  ASSERT_EQ(finishes.size(), 2u) << record.str();
+  EXPECT_EQ(finishes[0]["parameters"]["result"], "lose");
+  EXPECT_EQ(finishes[0]["parameters"]["continue"], 0);
+  EXPECT_EQ(finishes[1]["parameters"]["result"], "win");
+  EXPECT_EQ(finishes[1]["parameters"]["continue"], 1);
+  EXPECT_EQ(finishes[1]["parameters"]["progress"], 100);
+  EXPECT_EQ(analyticsLines(record.str(), "level_start").size(), 1u);
+  EXPECT_EQ(analyticsLines(record.str(), "Game_End").size(), 2u);
+}
+
+// A pan wrecked by an obstacle comes back with the revival, the obstacle ahead of it again,
+// and the world rolls on.
+TEST(Ads, ARevivalAfterAPanCrashPutsThePanBackWithTheObstacleAhead) {
+  Game g(withAdRewards());
+  g.session->step();
+  g.session->loadLevel(4);  // level 5 has pan obstacles
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      kLevelFrames, "play of level 5");
+  engine::GameObject& wrecked = pan(g);
+  auto obstacles = g.level().levelObject().value->getComponentsInChildren<game::FailGame>();
+  ASSERT_FALSE(obstacles.empty());
+  game::FailGame& obstacle = *obstacles[0];
+  const float panX = wrecked.transform().position().x;
+  g.until([&] { return xOf(obstacle) < panX + 1; }, kLevelFrames, "the obstacle at the pan");
+  // As its trigger does when the pan runs into it.
+  engine::GameObject& floor = wrecked.transform().find("Floor")->gameObject();
+  obstacle.OnTriggerEnter(*floor.getComponent<engine::Collider>());
+  g.frames(2);
+  EXPECT_FALSE(wrecked.activeSelf());
+  g.until([&] { return g.results.size() == 1; }, 60 * 15, "the defeat");
+  EXPECT_EQ(game::level::defeatCause(), game::level::DefeatCause::PanCrashed);
+  g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
+  EXPECT_TRUE(wrecked.activeSelf());
+  EXPECT_FALSE(obstacle.crashed);
+  EXPECT_FALSE(obstacle.world->getComponent<engine::RigidBody>()->isKinematic);
+  EXPECT_GT(xOf(obstacle), panX + game::LevelRevival::kClearance) << "ahead again";
+  const float before = xOf(obstacle);
+  g.frames(60);
+  EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
+  EXPECT_LT(xOf(obstacle), before) << "the world rolls";
+  EXPECT_GE(game::levelPlay().scoreCounter.score, 1) << "the ten balls landed on the pan";
+}
+
+// Balls destroyed by a piece that is still on the pan: the revived balls must not drop into
+// it. The world rolls back until the piece lies ahead again, where the player can steer past.
+TEST(Ads, ARevivalDropsTheBallsClearOfThePieceThatDestroyedThem) {
+  game::SessionOptions idle = withAdRewards();
+  idle.autopilotSteers = false;  // taps the menus and the revival, never steers
+  Game g(idle);
+  g.session->step();
+  g.session->loadLevel(2);  // an idle player loses level 3 to its pieces
+  g.until([&] { return g.results.size() == 1; }, kLevelFrames, "the defeat");
+  ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
+  g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
+  const float panX = pan(g).transform().position().x;
+  engine::Transform& world =
+      g.level().levelObject().value->getComponentInChildren<game::WorldMove>()->transform();
+  for (size_t i = 0; i < world.childCount(); ++i) {
+    const engine::Transform& piece = world.child(i);
+    if (!piece.gameObject().getComponentInChildren<engine::Collider>()) continue;
+    EXPECT_GE(std::abs(piece.position().x - panX), game::LevelRevival::kClearance)
+        << piece.gameObject().name();
+  }
+  g.frames(60);
+  EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
+  EXPECT_GE(game::levelPlay().scoreCounter.score, game::LevelRevival::kBalls / 2);
 }
 
 TEST(Ads, WithAFailingServiceTheAdButtonsPayNothingAndTheGameGoesOn) {

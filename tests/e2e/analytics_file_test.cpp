@@ -11,18 +11,9 @@
 
 namespace {
 
+using e2e::analyticsLines;
 using e2e::Game;
 using e2e::withAutopilot;
-
-std::vector<nlohmann::ordered_json> lines(const std::string& text, const std::string& event) {
-  std::vector<nlohmann::ordered_json> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    auto json = nlohmann::ordered_json::parse(line);
-    if (json["event"] == event) out.push_back(json);
-  }
-  return out;
-}
 
 std::vector<std::string> keys(const nlohmann::ordered_json& object) {
   std::vector<std::string> out;
@@ -45,8 +36,8 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
     g.until([&] { return g.results.size() == 2; }, 10, "the defeat");
   }
 
-  auto starts = lines(record.str(), "level_start");
-  auto finishes = lines(record.str(), "level_finish");
+  auto starts = analyticsLines(record.str(), "level_start");
+  auto finishes = analyticsLines(record.str(), "level_finish");
   ASSERT_EQ(starts.size(), 2u) << record.str();
   ASSERT_EQ(finishes.size(), 2u) << record.str();
   const std::vector<std::string> startKeys{"level_number", "level_name", "level_count",
@@ -69,8 +60,8 @@ TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter)
   EXPECT_EQ(starts[1]["parameters"]["level_name"], "Level02");
   EXPECT_EQ(finishes[1]["parameters"]["result"], "lose");
   EXPECT_LT(finishes[1]["parameters"]["progress"].get<int>(), 100);
-  EXPECT_EQ(lines(record.str(), "Game_Start").size(), 2u);
-  EXPECT_EQ(lines(record.str(), "Game_End").size(), 2u);
+  EXPECT_EQ(analyticsLines(record.str(), "Game_Start").size(), 2u);
+  EXPECT_EQ(analyticsLines(record.str(), "Game_End").size(), 2u);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,18 @@
 #include "game/ui/views.h"
 
 namespace e2e {
+
+// The events named `event` in an analytics record (--analytics-file), in order.
+inline std::vector<nlohmann::ordered_json> analyticsLines(const std::string& record,
+                                                          const std::string& event) {
+  std::vector<nlohmann::ordered_json> out;
+  std::istringstream in(record);
+  for (std::string line; std::getline(in, line);) {
+    auto json = nlohmann::ordered_json::parse(line);
+    if (json["event"] == event) out.push_back(json);
+  }
+  return out;
+}
 
 inline game::SessionOptions withAutopilot() {
   game::SessionOptions o;

@@ -39,7 +39,9 @@ TEST(Flow, AnIdleMenuKeepsThePanAndTheBallForHours) {
 }
 
 TEST(Flow, DeveloperKeyOneStartsTheGame) {
-  Game g;
+  game::SessionOptions o;
+  o.developerMode = true;
+  Game g(o);
   g.frames(2);
   g.session->runtime().input().keyDown(engine::KeyCode::Alpha1);
   g.frames(1);
@@ -60,6 +62,29 @@ TEST(Flow, AutopilotWinsLevelOneAndCompletingLoadsTheNextTemplate) {
   EXPECT_EQ(g.player().playerGameLevel().value, 1);
   EXPECT_EQ(g.player().playerMoney().value, balls);
   EXPECT_EQ(g.player().playerTotalScore().value, balls);
+  EXPECT_EQ(g.level().levelIndex().value, 1);
+  EXPECT_EQ(g.levelName(), "Level02");
+}
+
+// Quitting after a won level and starting again goes on with the next level, with the same
+// saved data: the won level is not played again and no level is skipped.
+TEST(Flow, AGameStartedAgainGoesOnWithTheLevelItStoppedAt) {
+  auto saved = std::make_shared<engine::MemoryPreferenceStore>();
+  {
+    game::SessionOptions o = withAutopilot();
+    o.prefs = saved;
+    Game g(o);
+    g.until([&] { return !g.results.empty(); }, kLevelFrames, "the end of level 1");
+    ASSERT_EQ(g.results[0].outcome, game::LevelOutcome::Victory);
+    g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 600, "the main menu");
+    g.frames(2);  // the save
+    EXPECT_EQ(g.levelName(), "Level02");
+  }
+  game::SessionOptions o;
+  o.prefs = saved;
+  Game g(o);
+  g.frames(1);
+  EXPECT_EQ(g.player().playerGameLevel().value, 1);
   EXPECT_EQ(g.level().levelIndex().value, 1);
   EXPECT_EQ(g.levelName(), "Level02");
 }

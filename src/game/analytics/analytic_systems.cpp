@@ -135,9 +135,11 @@ void LevelAnalyticEventSystem::levelStarted() {
 }
 
 void LevelAnalyticEventSystem::levelEnded(bool won) {
-  if (!started_) return;  // one finish per started level
-  const StartedLevel started = std::move(*started_);
-  started_.reset();
+  // One finish per started level, and one more after each revival of it.
+  if (!started_ || (started_->endedAtRevivals && revivalsUsed() <= *started_->endedAtRevivals))
+    return;
+  started_->endedAtRevivals = revivalsUsed();
+  const StartedLevel& started = *started_;
   GameEntity* levelEntity = contexts_.game.currentGameLevelEntity();
   const engine::GameObject* level =
       levelEntity->hasLevelObject() ? levelEntity->levelObject().value.get() : nullptr;

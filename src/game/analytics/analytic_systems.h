@@ -99,9 +99,10 @@ class InitializingFirebaseCompleteSystem : public ecs::ReactiveSystem<AnalyticEn
 };
 
 // Raises a level-start event and Firebase's GameStart when a game starts, and one
-// level-finish event and GameEnd when that level is won or lost. The level number is the
-// player's level from 1, taken at the start, as are the time and travel the finish measures
-// against.
+// level-finish event and GameEnd when that level is won or lost. A revival lets a lost level
+// end once more: its win or loss sends another finish, whose "continue" counts the
+// revivals. The level number is the player's level from 1, taken at the start, as are the
+// time and travel the finish measures against.
 class LevelAnalyticEventSystem : public ecs::ReactiveSystem<StateEntity> {
  public:
   static constexpr const char* kGameMode = "classic";
@@ -127,6 +128,8 @@ class LevelAnalyticEventSystem : public ecs::ReactiveSystem<StateEntity> {
     int number = 0;
     double startTime = 0;
     float travel = 0;  // from the start to the finish
+    // The revivals when the level last ended; none: it has not ended yet.
+    std::optional<int> endedAtRevivals;
   };
   void levelStarted();
   void levelEnded(bool won);

@@ -9,6 +9,7 @@
 #include "game/core/faults.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 #include "game/ui/views.h"
 
@@ -36,6 +37,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
   engine::RuntimeScope scope(runtime());
   installGameModules(runtime());
+  runtime().state<DeveloperMode>().requested = options_.developerMode;
   selectAdService(options_.ads);
   if (options_.autopilot) {
     Autopilot::Options player;

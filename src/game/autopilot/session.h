@@ -44,6 +44,7 @@ struct SessionOptions {
   std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
   AdServiceKind ads = AdServiceKind::Placeholder;  // the ad service the game makes
   bool adsRewards = false;                         // the autopilot takes x3 rewards and revivals
+  bool developerMode = false;                      // the developer keys work (DeveloperMode)
 };
 
 // Installs the modules a game run needs on a runtime: physics (set up by the project's

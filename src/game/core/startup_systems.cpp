@@ -82,7 +82,9 @@ void PlayerDataLoadCompleteSystem::act(std::vector<GameEntity*>&) {
     player->systemTriggerSaveData(true);
   }
   contexts_.state.appStateEntity()->transitionMainMenu(true);
-  contexts_.game.currentGameLevelEntity()->AddLevelLoadRequest(false);
+  // The level is chosen by the player's progress, as after a won level: a player who quit
+  // on the third level plays the third level again, not the first.
+  contexts_.game.currentGameLevelEntity()->AddLevelLoadRequest(true);
 }
 
 }  // namespace game

@@ -12,6 +12,7 @@
 #include "game/config/dbg.h"
 #include "game/console/console.h"
 #include "game/flow/level_systems.h"
+#include "game/input/developer_mode.h"
 #include "game/input/ui_button.h"
 
 namespace game {
@@ -97,7 +98,7 @@ void EditorInputSystem::execute() {
   using engine::Input;
   using engine::KeyCode;
   // Keys typed at the open console are not meant for the game (Space would wipe the data).
-  if (Console::IsOpen()) return;
+  if (!DeveloperMode::current().on() || Console::IsOpen()) return;
   if (Input::GetKeyDown(KeyCode::Space)) {
     Dbg::Log("THIS IS SPAAAAAAAACE!!!!! и очистка всех данных...", engine::Color(1, 0, 0));
     engine::Prefs::DeleteAll();

@@ -80,8 +80,8 @@ class StartGameButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
   Contexts& contexts_;
 };
 
-// Developer keys: Space clears the preference store, 1 starts the game, B lists buttons
-// that name no Input component.
+// Developer keys, in developer mode only (DeveloperMode): Space clears the preference store,
+// 1 starts the game, B lists buttons that name no Input component.
 class EditorInputSystem : public ecs::IExecuteSystem {
  public:
   explicit EditorInputSystem(Contexts& contexts) : contexts_(contexts) {}

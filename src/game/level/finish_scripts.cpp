@@ -154,8 +154,8 @@ void FailGame::Update() {
   engine::Vector3 at = pan->transform().position();
   for (const engine::PrefabRef* effect : {&paritcleTemplate1, &paritcleTemplate2})
     if (*effect) engine::instantiate(**effect, at, engine::Quaternion::identity());
+  // The wreck stays in the scene, switched off, so that a revival can put it back.
   pan->setActive(false);
-  engine::destroy(*pan, 3.0f);
   isFail = false;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/scene.h"
 #include "game/analytics/analytic_systems.h"
+#include "game/level/revival.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -163,6 +164,34 @@ TEST_F(AnalyticsTest, AVictoryAfterADefeatOfTheSameLevelEndsItOnce) {
   frame();
   EXPECT_EQ(metrica->finishes.size(), 1u);
   EXPECT_EQ(orangeLines("Game_End", 1), 1);
+}
+
+// A revived level ends once more: the lost attempt reports "lose" with no continue, and the
+// win after the revival sends its own finish and Game_End, counting the revival.
+TEST_F(AnalyticsTest, AWinAfterARevivalSendsItsFinishWithTheRevivalsAsContinues) {
+  struct Forget {
+    ~Forget() { levelPlay().levelRevival.count = 0; }
+  } forget;
+  startRecording();
+  playAndEnd(false);
+  levelPlay().levelRevival.count = 1;  // as the revival reward does; the level goes on
+  for (int i = 0; i < 60; ++i) frame();
+  levelPlay().scoreCounter.score = 10;
+  app().transitionVictory(true);
+  frame();
+  ASSERT_EQ(metrica->finishes.size(), 2u);
+  EXPECT_EQ(metrica->starts.size(), 1u) << "a revival starts no level";
+  EXPECT_EQ(value<std::string>(metrica->finishes[0], "result"), "lose");
+  EXPECT_EQ(value<int>(metrica->finishes[0], "continue"), 0);
+  const auto& won = metrica->finishes[1];
+  EXPECT_EQ(value<std::string>(won, "result"), "win");
+  EXPECT_EQ(value<int>(won, "continue"), 1);
+  EXPECT_EQ(value<int>(won, "level_number"), 1);
+  EXPECT_GE(value<int>(won, "time"), value<int>(metrica->finishes[0], "time"));
+  EXPECT_EQ(orangeLines("Game_End", 1), 2);
+  app().transitionDefeat(true);  // no revival since: the level has ended
+  frame();
+  EXPECT_EQ(metrica->finishes.size(), 2u);
 }
 
 TEST_F(AnalyticsTest, PastTheEndOfTheListTheLoopAndTheRandomDrawAreReported) {

@@ -6,6 +6,7 @@
 #include "game/console/console.h"
 #include "game/console/fake_gui.h"
 #include "game/game_fixture.h"
+#include "game/input/developer_mode.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct ConsoleFixture : gametest::GameFixture {
 
 TEST(ConsoleObject, SpaceDoesNotWipeThePreferencesWhileTheConsoleIsOpen) {
   ConsoleFixture f;
+  game::DeveloperMode::current().requested = true;
   ASSERT_NE(game::Console::instance(), nullptr);
   ASSERT_NE(game::Console::instance()->gui(), nullptr);
   std::vector<bool> states;

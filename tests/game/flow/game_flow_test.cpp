@@ -2,6 +2,7 @@
 
 #include "../game_fixture.h"
 #include "game/core/faults.h"
+#include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
 
 namespace game {
@@ -70,21 +71,73 @@ TEST_F(GameFlowTest, FirstStartMakesDefaultsSavesThemAFrameLaterAndLoadsTheFirst
       "\"Core.Components.PlayerTotalScoreComponent\":0}");
 }
 
-TEST_F(GameFlowTest, LaterStartUsesTheRecordWritesNothingAndStillLoadsTheFirstTemplate) {
-  const std::string record =
-      "{\"Core.Components.PlayerGameLevelComponent\":7,\"Core.Components.PlayerMoneyComponent\":"
-      "300,"
-      "\"Core.Components.PlayerTotalScoreComponent\":900}";
-  engine::Prefs::SetString("playerData", record);
+std::string playerRecord(int level, int money, int totalScore) {
+  return "{\"Core.Components.PlayerGameLevelComponent\":" + std::to_string(level) +
+         ",\"Core.Components.PlayerMoneyComponent\":" + std::to_string(money) +
+         ",\"Core.Components.PlayerTotalScoreComponent\":" + std::to_string(totalScore) + "}";
+}
+
+TEST_F(GameFlowTest, LaterStartUsesTheRecordWritesNothingAndLoadsThePlayersLevel) {
+  engine::Prefs::SetString("playerData", playerRecord(7, 300, 900));
   startWithScreens();
   frame();
   EXPECT_EQ(player().playerGameLevel().value, 7);
   EXPECT_EQ(player().playerMoney().value, 300);
   EXPECT_EQ(screens.opened, std::vector<std::string>{"main menu"});
-  EXPECT_EQ(loadedLevelName(), "Level 0")
-      << "the player's level chooses only from the first completion";
+  EXPECT_EQ(loadedLevelName(), "Level 7") << "seven levels won: the eighth comes next";
   frame();
   for (auto& m : log) EXPECT_EQ(m.text.find("сохранены"), std::string::npos) << m.text;
+}
+
+// A player who quit on a level plays that level on the next start, and winning it advances
+// by one: no level is skipped and the analytics name the level played.
+TEST(GameFlowStart, ARestartedGameGoesOnAtThePlayersLevel) {
+  struct Case {
+    int playerLevel;
+    const char* startsOn;  // loaded at start-up
+    const char* afterWin;  // loaded by the completion that follows
+  };
+  for (const Case c : {Case{0, "Level 0", "Level 1"}, Case{2, "Level 2", "Level 3"},
+                       Case{9, "Level 9", nullptr}}) {
+    SCOPED_TRACE(c.playerLevel);
+    gametest::GameFixture t;
+    engine::Prefs::SetString("playerData", playerRecord(c.playerLevel, 0, 0));
+    t.start();
+    t.frame();
+    EXPECT_EQ(t.loadedLevelName(), c.startsOn);
+    EXPECT_EQ(t.level().levelIndex().value, c.playerLevel);
+    t.app().transitionGame(true);
+    t.frame();
+    EXPECT_EQ(t.analytics.back(), "started " + std::to_string(c.playerLevel + 1));
+    levelPlay().scoreCounter.score = 5;
+    t.app().transitionVictory(true);
+    t.frame();
+    t.app().transitionCompleteLevelAndGetReward(true);
+    t.frame();
+    EXPECT_EQ(t.player().playerGameLevel().value, c.playerLevel + 1);
+    if (c.afterWin) {
+      EXPECT_EQ(t.loadedLevelName(), c.afterWin);
+    }
+  }
+}
+
+TEST_F(GameFlowTest, APlayerPastTheListStartsOnARandomTemplateThatARestartRepeats) {
+  engine::Prefs::SetString("playerData", playerRecord(25, 0, 0));
+  start();
+  frame();
+  const int drawn = level().levelIndex().value;
+  EXPECT_GE(drawn, 0);
+  EXPECT_LT(drawn, 10);
+  EXPECT_EQ(loadedLevelName(), "Level " + std::to_string(drawn));
+  app().transitionGame(true);
+  frame();
+  app().transitionDefeat(true);
+  frame();
+  app().transitionRestartLevel(true);
+  frame();
+  frame();  // the reload happens one frame after the restart
+  EXPECT_EQ(level().levelIndex().value, drawn);
+  EXPECT_EQ(player().playerGameLevel().value, 25);
 }
 
 TEST_F(GameFlowTest, StartVictoryCompleteAdvancesPaysAndLoadsTheNextTemplate) {
@@ -204,6 +257,7 @@ TEST_F(GameFlowTest, AMoneyRewardOfZeroStillRequestsASave) {
 }
 
 TEST_F(GameFlowTest, DeveloperKeyOneStartsTheGame) {
+  DeveloperMode::current().requested = true;
   start();
   frame();
   runtime->input().push(

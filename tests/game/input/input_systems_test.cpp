@@ -2,6 +2,7 @@
 
 #include "../game_fixture.h"
 #include "engine/scene.h"
+#include "game/input/developer_mode.h"
 #include "game/input/input_systems.h"
 #include "game/input/ui_button.h"
 
@@ -25,6 +26,16 @@ struct InputTest : ::testing::Test, gametest::GameFixture {
     fingerFrame(engine::InputEvent::Type::FingerUp, to);
     if (!touch().hasTouchSwipeDirection()) return std::nullopt;
     return touch().touchSwipeDirection().value;
+  }
+  void keyFrame(engine::InputEvent::Type type, engine::KeyCode key) {
+    runtime->input().push(engine::InputEvent::keyEvent(type, key));
+    runtime->frame(1.0f / 60.0f);
+    systems->execute();
+    systems->cleanup();
+  }
+  void press(engine::KeyCode key) {
+    keyFrame(engine::InputEvent::Type::KeyDown, key);
+    keyFrame(engine::InputEvent::Type::KeyUp, key);
   }
 };
 
@@ -82,6 +93,29 @@ TEST_F(InputTest, AButtonWithoutAComponentLogsAndCreatesNothing) {
   EXPECT_EQ(button.componentName, "ButtonStartGame");
   button.Press();
   EXPECT_EQ(contexts().input.count(), before + 1);
+}
+
+// Space wipes every saved key, and players press it by reflex: the developer keys do nothing
+// unless developer mode was asked for (a debug build always has it).
+TEST_F(InputTest, TheDeveloperKeysWorkOnlyInDeveloperMode) {
+  runtime->scene().createObject("Unbound").addComponent<UiButton>().componentName = "NoSuch";
+  for (bool requested : {false, true}) {
+    SCOPED_TRACE(requested ? "--dev" : "no --dev");
+    DeveloperMode::current().requested = requested;
+    const bool on = requested || DeveloperMode::kInEveryRun;
+    gameContext().currentGameEntity()->isGameStarted(false);
+    engine::Prefs::SetString("keep", "1");
+    log.clear();
+
+    press(engine::KeyCode::Space);
+    EXPECT_EQ(engine::Prefs::HasKey("keep"), !on);
+    EXPECT_EQ(logged("<color=#FF0000>THIS IS SPAAAAAAAACE!!!!! и очистка всех данных...</color>"),
+              on);
+    press(engine::KeyCode::B);
+    EXPECT_EQ(logged("У кнопки отсутствует вызов"), on);
+    press(engine::KeyCode::Alpha1);
+    EXPECT_EQ(gameContext().currentGameEntity()->isGameStarted(), on);
+  }
 }
 
 }  // namespace

@@ -172,10 +172,9 @@ TEST_P(Obstacle, BreaksThePanInPlayAndStopsTheWorld) {
         engine::Vector3::distance(o->transform().position(), at) < 1e-4f)
       ++effects;
   EXPECT_EQ(effects, 2);
-  gameSeconds(2.9f);
-  EXPECT_TRUE(alive);
-  gameSeconds(0.2f);
-  EXPECT_FALSE(alive);
+  gameSeconds(10);
+  EXPECT_TRUE(alive) << "kept, switched off, for a revival to put back";
+  EXPECT_FALSE(hit.activeSelf());
 }
 
 INSTANTIATE_TEST_SUITE_P(Finish, Obstacle,
