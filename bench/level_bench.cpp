@@ -1,11 +1,21 @@
-// A shipped level through its 1000-ball peak. The autopilot plays the last level of the
-// configured list at the game's own time scales, one 60 fps frame at a time; every whole
-// frame (its fixed physics steps, every script, the system schedule) is timed, and the frames
-// with 900 or more balls alive give the figures: their median and p99.
+// The shipped levels through their peaks. The autopilot plays every configured level, each in
+// a fresh game, at the game's own time scales, one 60 fps frame at a time; every whole frame
+// (its fixed physics steps, every script, the system schedule) is timed in the thread's CPU
+// time. Each level that peaks at 300 balls or more gives one row, named after the level,
+// with these counters:
+// - peak_balls: the most balls alive at once;
+// - peak_median_ms, peak_p99_ms: the frames with at least 90% of that peak alive;
+// - multiply_median_ms, multiply_p99_ms: those of the peak's frames in which balls were added
+//   (a gate spawning), the slowest kind;
+// - level_frames, peak_frames, multiply_frames: how many frames each figure stands on.
+// The levels are played before the rows are reported, so the rows of the levels under 300
+// balls are simply absent. Run with --benchmark_format=json for the machine's reading.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "game/autopilot/session.h"
@@ -14,7 +24,9 @@
 
 namespace {
 
-constexpr int kPeakBalls = 900;
+constexpr int kReportedPeak = 300;
+constexpr double kPeakShare = 0.9;
+constexpr int64_t kMaxFrames = 60 * 180;
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -22,38 +34,84 @@ double percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
 }
 
-void BM_LastLevelThroughItsPeak(benchmark::State& state) {
-  std::vector<double> peakFrames;
-  int peak = 0;
-  int64_t frames = 0;
-  for (auto _ : state) {
-    game::SessionOptions options;
-    options.autopilot = true;
-    game::GameSession session(options);
-    engine::RuntimeScope current(session.runtime());
-    session.start();
-    session.step();  // start-up: the player's data, level 1
-    const int last = int(game::RootConfig::Instance().levelStorage->Levels.size()) - 1;
-    session.loadLevel(last);
-    constexpr int64_t kMaxFrames = 60 * 120;
-    for (frames = 0; frames < kMaxFrames && session.levelsEnded() == 0; ++frames) {
-      const auto start = std::chrono::steady_clock::now();
-      session.step();
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      peak = std::max(peak, game::levelPlay().scoreCounter.score);
-      if (game::levelPlay().scoreCounter.score >= kPeakBalls) peakFrames.push_back(ms);
-    }
-  }
-  state.counters["peak_balls"] = peak;
-  state.counters["level_frames"] = double(frames);
-  state.counters["peak_frames"] = double(peakFrames.size());
-  state.counters["peak_median_ms"] = percentile(peakFrames, 0.5);
-  state.counters["peak_p99_ms"] = percentile(peakFrames, 0.99);
+// This thread's CPU time: the machine's other work does not count.
+double threadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
-BENCHMARK(BM_LastLevelThroughItsPeak)->Iterations(1)->Unit(benchmark::kSecond);
+
+struct Frame {
+  double ms;
+  int balls;
+  bool added;  // more balls alive than the frame before
+};
+
+struct LevelRun {
+  std::string name;
+  int peak = 0;
+  std::vector<Frame> frames;
+};
+
+LevelRun play(int index) {
+  game::SessionOptions options;
+  options.autopilot = true;
+  game::GameSession session(options);
+  engine::RuntimeScope current(session.runtime());
+  session.start();
+  session.step();  // start-up: the player's data, level 1
+  session.loadLevel(index);
+  LevelRun run;
+  int before = game::levelPlay().scoreCounter.score;
+  for (int64_t frame = 0; frame < kMaxFrames && session.levelsEnded() == 0; ++frame) {
+    const double start = threadMs();
+    session.step();
+    const double ms = threadMs() - start;
+    const int balls = game::levelPlay().scoreCounter.score;
+    run.frames.push_back({ms, balls, balls > before});
+    run.peak = std::max(run.peak, balls);
+    before = balls;
+  }
+  run.name = session.currentLevelName();
+  return run;
+}
+
+void report(benchmark::State& state, const LevelRun& run) {
+  for (auto _ : state) benchmark::DoNotOptimize(run.peak);
+  std::vector<double> peak, multiply;
+  for (const Frame& f : run.frames) {
+    if (double(f.balls) < kPeakShare * double(run.peak)) continue;
+    peak.push_back(f.ms);
+    if (f.added) multiply.push_back(f.ms);
+  }
+  state.counters["peak_balls"] = run.peak;
+  state.counters["level_frames"] = double(run.frames.size());
+  state.counters["peak_frames"] = double(peak.size());
+  state.counters["multiply_frames"] = double(multiply.size());
+  state.counters["peak_median_ms"] = percentile(peak, 0.5);
+  state.counters["peak_p99_ms"] = percentile(peak, 0.99);
+  state.counters["multiply_median_ms"] = percentile(multiply, 0.5);
+  state.counters["multiply_p99_ms"] = percentile(multiply, 0.99);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  int levels = 0;
+  {
+    game::GameSession probe;  // reads the configuration
+    probe.start();
+    levels = int(game::RootConfig::Instance().levelStorage->Levels.size());
+  }
+  std::vector<LevelRun> runs;
+  for (int i = 0; i < levels; ++i) runs.push_back(play(i));
+  for (const LevelRun& run : runs) {
+    if (run.peak < kReportedPeak) continue;
+    benchmark::RegisterBenchmark(run.name.c_str(), report, run);
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,13 +1,29 @@
-// 1000 balls poured onto a moving pan inside a scrolling world: the scene a level reaches when
-// the gates have done their work. One iteration is one 0.02 s physics step of the warmed-up
-// scene. Counters: median_ms, p99_ms (per step), tunnelled (balls found under the pan's floor
-// inside its rims), spilled (balls that fell over the rims; both are put back on the pan),
-// restless_mps (the balls' mean speed relative to the pan at the end: a steady pile is slow).
-// Machines drift, so the Lockstep cases run a variant and Bullet's defaults one step each in
-// turn and report the ratio of their medians.
+// Two scenes, one iteration = one 0.02 s physics step of the warmed-up scene.
+//
+// game/N: the game's own scene at a peak of N balls, as a level sets it up (prefabs/pan.json,
+// prefabs/ball.json, prefabs/world.json and the levels' overrides): the 6 x 2 m pan with its
+// rims and sides, a dynamic body of mass 1000 in the world frame (no level simulates in the
+// pan's frame), swinging up and down as the autopilot steers it; the level's world, a dynamic
+// body scrolling at 12 m/s (worldSpeed 6) with gate triggers over the track every 30 m and
+// solid walls beside it; the project's layer matrix. Balls (r 0.25, mass 1) rain onto the
+// pan from where the gates spawn them (2.5 m above it and up, in a column that grows with N so
+// that the rain is as dense at every count), pile on it, spill over its rims and fall past the
+// playfield's bottom (-12 m), where they are removed; new ones are added, at most N / 80 a
+// step, to hold N alive. The step's time includes those removals and additions, as the
+// game's frame does.
+//
+// wide/1000 (and the Lockstep and Ladder cases): the earlier scene, 1000 balls on a wide
+// 14 x 10 m tray simulated as the reference frame, which no level uses.
+//
+// Steps are timed in the thread's CPU time. Counters: median_ms, p99_ms (per step), tunnelled
+// (balls found under the pan's floor inside its footprint), spilled (game: balls that fell past the
+// bottom; wide: balls that fell over the rims; both are put back), restless_mps (the piled balls'
+// mean speed relative to the pan at the end: a steady pile is slow), balls (alive at the end),
+// manifolds (touching pairs at the end). Machines drift, so the Lockstep cases run a variant and
+// Bullet's defaults one step each in turn and report the ratio of their medians.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -49,6 +65,28 @@ BodyDesc driven(btScalar mass, unsigned frozenAxes) {
   b.freezePosition = frozenAxes;
   b.freezeRotation = kAxisAll;
   return b;
+}
+
+// This thread's CPU time: the machine's other work does not count.
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// The pan swings up and down and the level's world scrolls past, wrapping round once it has
+// gone `wrap` metres past `wrapBelow`, as the game steers them: by velocity.
+void steer(World& world, BodyId pan, BodyId level, long step, btScalar worldSpeed,
+           btScalar wrapBelow, btScalar wrap) {
+  btScalar target = kSwing * std::sin(2 * SIMD_PI * btScalar(step + 1) * kDt / kSwingPeriod);
+  btScalar panY = world.pose(pan).getOrigin().y();
+  world.setVelocity(pan, {0, (target - panY) / kDt, 0});
+  world.setVelocity(level, {-worldSpeed, 0, 0});
+  btTransform levelPose = world.pose(level);
+  if (levelPose.getOrigin().x() < wrapBelow) {
+    levelPose.getOrigin().setX(levelPose.getOrigin().x() + wrap);
+    world.setPose(level, levelPose);
+  }
 }
 
 class PourScene {
@@ -102,18 +140,10 @@ class PourScene {
 
   // One game step; returns the seconds spent in the physics step alone.
   double step() {
-    btScalar target = kSwing * std::sin(2 * SIMD_PI * btScalar(steps_ + 1) * kDt / kSwingPeriod);
-    btScalar panY = world_.pose(pan_).getOrigin().y();
-    world_.setVelocity(pan_, {0, (target - panY) / kDt, 0});
-    world_.setVelocity(level_, {-kWorldSpeed, 0, 0});
-    btTransform levelPose = world_.pose(level_);
-    if (levelPose.getOrigin().x() < 20 - kWorldWrap) {
-      levelPose.getOrigin().setX(levelPose.getOrigin().x() + kWorldWrap);
-      world_.setPose(level_, levelPose);
-    }
-    auto start = std::chrono::steady_clock::now();
+    steer(world_, pan_, level_, steps_, kWorldSpeed, 20 - kWorldWrap, kWorldWrap);
+    double start = threadSeconds();
     world_.step(kDt);
-    auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = threadSeconds() - start;
     ++steps_;
     putBackLostBalls();
     return seconds;
@@ -155,6 +185,138 @@ class PourScene {
   int tunnelled_ = 0, spilled_ = 0;
 };
 
+// The game's scene at a peak (see the top of the file). Sizes as the prefabs and levels have
+// them.
+namespace game {
+constexpr btScalar kPanMass = 1000, kWorldMass = 1000;
+constexpr btScalar kWorldVelocity = kDt * 6 * 100;  // worldSpeed 6, as every level sets it
+constexpr btScalar kBottom = -12;                   // the playfield's bottom
+constexpr btScalar kGateSpacing = 30, kWorldLength = 1300, kWorldWrap = 600;
+constexpr int kPanLayer = 8, kBallLayer = 17;
+constexpr int kWarmupSteps = 300;
+}  // namespace game
+
+class GameScene {
+ public:
+  GameScene(const Settings& base, int balls)
+      : world_(withGameLayers(base)),
+        random_(20240611),
+        target_(balls),
+        spawnPerStep_(std::max(1, balls / 80)) {
+    BodyDesc pan = driven(game::kPanMass, kAxisX | kAxisZ);
+    pan.layer = game::kPanLayer;
+    pan.colliders = {
+        box({6, 0.2f, 2}, {0, -0.1f, 0}),         // Floor
+        box({0.2f, 0.5f, 2}, {2.9f, 0.25f, 0}),   // RimFront
+        box({0.2f, 0.5f, 2}, {-2.9f, 0.25f, 0}),  // RimBack
+        box({6, 1.2f, 0.2f}, {0, 0.5f, -1.1f}),   // SideNear
+        box({6, 1.2f, 0.2f}, {0, 0.5f, 1.1f}),    // SideFar
+    };
+    pan_ = world_.add(pan);
+
+    // The level's world: gates over the track (triggers the rain falls through) and solid
+    // walls beside it, all children of one long dynamic body, as a level's pieces are.
+    BodyDesc level = driven(game::kWorldMass, kAxisY | kAxisZ);
+    for (btScalar x = 30; x < game::kWorldLength; x += game::kGateSpacing) {
+      level.colliders.push_back(box({1.5f, 4, 3}, {x, 4, 0}, true));
+      level.colliders.push_back(box({0.6f, 4, 2.4f}, {x + 15, 1.1f, 4}));
+    }
+    level_ = world_.add(level);
+    for (int i = 0; i < game::kWarmupSteps; ++i) step();
+    tunnelled_ = spilled_ = 0;
+  }
+
+  GameScene(const GameScene&) = delete;
+
+  // One game step with its removals and additions; returns the seconds they took.
+  double step() {
+    steer(world_, pan_, level_, steps_, game::kWorldVelocity, -game::kWorldWrap, game::kWorldWrap);
+    double start = threadSeconds();
+    removeLostBalls();
+    spawn();
+    world_.step(kDt);
+    double seconds = threadSeconds() - start;
+    ++steps_;
+    return seconds;
+  }
+
+  World& world() { return world_; }
+  // How restless the pile is: the mean speed relative to the pan of the balls inside it.
+  double meanRelativeSpeed() {
+    btVector3 panAt = world_.pose(pan_).getOrigin(), pan = world_.velocity(pan_);
+    double sum = 0;
+    int piled = 0;
+    for (BodyId b : balls_) {
+      btVector3 p = world_.pose(b).getOrigin() - panAt;
+      if (std::abs(p.x()) > 2.8f || std::abs(p.z()) > 1 || p.y() < 0 || p.y() > 1.1f) continue;
+      sum += (world_.velocity(b) - pan).length();
+      ++piled;
+    }
+    return piled ? sum / piled : 0;
+  }
+  int tunnelled() const { return tunnelled_; }
+  int spilled() const { return spilled_; }
+  std::size_t balls() const { return balls_.size(); }
+
+ private:
+  static Settings withGameLayers(Settings s) {
+    // The project's "ignoreLayerCollisions".
+    for (auto [a, b] : {std::pair{6, 6}, {6, 17}, {8, 0}, {10, 0}, {10, 8}, {10, 9}})
+      s.layers.set(a, b, false);
+    return s;
+  }
+
+  // Balls past the bottom leave the world, as the level's catcher destroys them; so does a
+  // ball found under the pan's floor inside its footprint, which has passed through it.
+  void removeLostBalls() {
+    btVector3 pan = world_.pose(pan_).getOrigin();
+    for (std::size_t i = 0; i < balls_.size();) {
+      btVector3 p = world_.pose(balls_[i]).getOrigin() - pan;
+      bool under = std::abs(p.x()) < 2.8f && std::abs(p.z()) < 1 && p.y() < -0.2f && p.y() > -2;
+      bool fallen = p.y() + pan.y() < game::kBottom;
+      if (!under && !fallen) {
+        ++i;
+        continue;
+      }
+      (under ? tunnelled_ : spilled_)++;
+      world_.remove(balls_[i]);
+      balls_[i] = balls_.back();
+      balls_.pop_back();
+    }
+  }
+
+  // New balls where a gate over the pan would spawn them, moving with the pan.
+  void spawn() {
+    btVector3 pan = world_.pose(pan_).getOrigin();
+    btVector3 panVelocity = world_.velocity(pan_);
+    // The rain is as dense at every count: its column grows with the balls.
+    const btScalar top = 2.5f + 2.5f * btScalar(target_) / 1000;
+    std::uniform_real_distribution<btScalar> x(-2.6f, 2.6f), y(2.5f, top), z(-0.8f, 0.8f);
+    for (int i = 0; i < spawnPerStep_ && int(balls_.size()) < target_; ++i) {
+      BodyDesc ball;
+      ball.kind = BodyKind::Dynamic;
+      ball.layer = game::kBallLayer;
+      ball.reportCollisions = false;
+      ball.pose.setOrigin(pan + btVector3(x(random_), y(random_), z(random_)));
+      ColliderDesc sphere;
+      sphere.shape = ShapeKind::Sphere;
+      sphere.radius = kRadius;
+      ball.colliders = {sphere};
+      BodyId id = world_.add(ball);
+      world_.setVelocity(id, panVelocity);
+      balls_.push_back(id);
+    }
+  }
+
+  World world_;
+  std::mt19937 random_;
+  int target_, spawnPerStep_;
+  BodyId pan_ = kNoBody, level_ = kNoBody;
+  std::vector<BodyId> balls_;
+  long steps_ = 0;
+  int tunnelled_ = 0, spilled_ = 0;
+};
+
 struct Times {
   std::vector<double> ms;
   double quantile(double q) {
@@ -163,7 +325,8 @@ struct Times {
   }
 };
 
-void report(benchmark::State& state, Times& times, PourScene& scene, const char* prefix) {
+template <class Scene>
+void report(benchmark::State& state, Times& times, Scene& scene, const char* prefix) {
   std::string p = prefix;
   state.counters[p + "restless_mps"] = scene.meanRelativeSpeed();
   state.counters[p + "median_ms"] = times.quantile(0.5);
@@ -172,7 +335,20 @@ void report(benchmark::State& state, Times& times, PourScene& scene, const char*
   state.counters[p + "spilled"] = scene.spilled();
 }
 
-void Balls1000(benchmark::State& state, Settings settings) {
+void Game(benchmark::State& state, Settings settings, int balls) {
+  GameScene scene(settings, balls);
+  Times times;
+  for (auto _ : state) {
+    double s = scene.step();
+    state.SetIterationTime(s);
+    times.ms.push_back(s * 1e3);
+  }
+  report(state, times, scene, "");
+  state.counters["balls"] = double(scene.balls());
+  state.counters["manifolds"] = double(scene.world().bullet().getDispatcher()->getNumManifolds());
+}
+
+void Wide(benchmark::State& state, Settings settings) {
   PourScene scene(settings);
   Times times;
   for (auto _ : state) {
@@ -227,17 +403,29 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"13_simd_rows", [](Settings& s) { s.simdRows = true; }},
       {"14_lean_setup", [](Settings& s) { s.leanSetup = true; }},
       {"15_aabb_slack", [](Settings& s) { s.aabbSlack = 0.02f; }},
+      {"16_grid", [](Settings& s) { s.broadphase = Broadphase::Grid; }},
   };
 }
 
 constexpr int kIterations = 400;
 
 int registerAll() {
-  benchmark::RegisterBenchmark("Balls1000/tuned", Balls1000, Settings::tuned())
+  // The same steps every run: the scene's state at the end depends on how long it ran.
+  for (int balls : {1000, 2000, 4000})
+    benchmark::RegisterBenchmark(("game/" + std::to_string(balls)).c_str(), Game, Settings::tuned(),
+                                 balls)
+        ->Iterations(kIterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("game/1000/bullet_default", Game, Settings::bulletDefault(), 1000)
       ->Iterations(kIterations)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("Balls1000/bullet_default", Balls1000, Settings::bulletDefault())
+  benchmark::RegisterBenchmark("wide/1000", Wide, Settings::tuned())
+      ->Iterations(kIterations)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("wide/1000/bullet_default", Wide, Settings::bulletDefault())
       ->Iterations(kIterations)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 #include "engine/physics/dispatcher.h"
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include "engine/physics/sphere_sphere.h"
 #include "engine/physics/world_entry.h"
 
 namespace engine::physics {
@@ -12,19 +15,31 @@ void Dispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
                               const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
   auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  auto& self = static_cast<Dispatcher&>(dispatcher);
+  const int flags = o0->getUserIndex() | o1->getUserIndex();
+  // Ball against ball, the bulk of the pairs: straight to our algorithm.
+  if (self.leanSpheres && pair.m_algorithm && !(flags & kTriggerFlag) &&
+      o0->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+      o1->getCollisionShape()->getShapeType() == SPHERE_SHAPE_PROXYTYPE &&
+      !((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+        btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) &&
+      info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
+    if (dispatcher.needsCollision(o0, o1))
+      static_cast<SphereSphere*>(pair.m_algorithm)->collide(o0, o1);
+    if (flags & kReportFlag) self.watched.push_back(&pair);
+    return;
+  }
   // A trigger only asks whether the two touch now. Kept points would outlive the touch: one
   // made where a body entered a thin trigger reads deeper and deeper as the body goes on
   // through, so the exit came only once the bounding boxes parted.
-  if (((o0->getUserIndex() | o1->getUserIndex()) & kTriggerFlag) && pair.m_algorithm) {
-    btManifoldArray& manifolds = static_cast<Dispatcher&>(dispatcher).scratch;
+  if ((flags & kTriggerFlag) && pair.m_algorithm) {
+    btManifoldArray& manifolds = self.scratch;
     manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(manifolds);
     for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
   }
   defaultNearCallback(pair, dispatcher, info);
-  if (((o0->getUserIndex() | o1->getUserIndex()) & (kTriggerFlag | kReportFlag)) &&
-      pair.m_algorithm)
-    static_cast<Dispatcher&>(dispatcher).watched.push_back(&pair);
+  if ((flags & (kTriggerFlag | kReportFlag)) && pair.m_algorithm) self.watched.push_back(&pair);
 }
 
 }  // namespace engine::physics

@@ -11,6 +11,7 @@ namespace engine::physics {
 struct Dispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   std::vector<btBroadphasePair*> watched;
+  bool leanSpheres = false;  // ball-against-ball pairs have our SphereSphere algorithm
   btManifoldArray scratch;
 
   // Installed with setNearCallback.

@@ -46,7 +46,7 @@ Settings Settings::bulletDefault() {
 Settings Settings::tuned() {
   Settings s = bulletDefault();
   s.solverIterations = 4;
-  s.broadphase = Broadphase::AxisSweep32;
+  s.broadphase = Broadphase::Grid;
   s.worldHalfExtent = 10000;
   s.sphereBoxAlgorithm = true;
   s.leanSphereSphere = true;

@@ -29,8 +29,8 @@ class LayerMatrix {
 };
 
 // Dbvt is Bullet's default; the sweep-and-prune ones quantize positions to 16 or 32 bits
-// within worldHalfExtent.
-enum class Broadphase { Dbvt, AxisSweep, AxisSweep32 };
+// within worldHalfExtent; Grid is ours for many balls of one size (grid_broadphase.h).
+enum class Broadphase { Dbvt, AxisSweep, AxisSweep32, Grid };
 
 struct Settings {
   btVector3 gravity{0, btScalar(-9.81), 0};
@@ -40,6 +40,9 @@ struct Settings {
   // Half size of the cube the sweep-and-prune broadphase quantizes; objects outside it still
   // collide but all pile up at its border in the broadphase.
   btScalar worldHalfExtent = 2000;
+  // The grid broadphase's cell in metres: boxes narrower than it are binned (the balls' box,
+  // 0.5 m with its contact margin and slack, is).
+  btScalar gridCell = 0.75f;
   bool sphereBoxAlgorithm = false;  // Bullet leaves it unregistered and falls back to GJK
   bool leanSphereSphere = false;    // our ball-against-ball algorithm (sphere_sphere.h)
   bool motionStates = true;

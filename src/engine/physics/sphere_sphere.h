@@ -5,7 +5,9 @@
 // last step's impulse (Bullet's clears it every step).
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionCreateFunc.h>
+#include <LinearMath/btTransform.h>
 
+class btCollisionObject;
 class btPersistentManifold;
 
 namespace engine::physics {
@@ -24,6 +26,12 @@ class SphereSphere : public btCollisionAlgorithm {
   }
   void getAllContactManifolds(btManifoldArray& manifolds) override;
 
+  // The same contact as processCollision through Bullet's generic near callback finds and
+  // keeps (btManifoldResult's rules), called directly: no wrappers, no result object, the
+  // manifold's contact-breaking threshold read once. For two plain spheres, `a` the pair's
+  // first object; no custom material callback.
+  void collide(const btCollisionObject* a, const btCollisionObject* b);
+
   struct CreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
                                                    const btCollisionObjectWrapper*,
@@ -31,7 +39,13 @@ class SphereSphere : public btCollisionAlgorithm {
   };
 
  private:
+  void openManifold(const btCollisionObject* a, const btCollisionObject* b);
+  void addPoint(const btCollisionObject* a, const btCollisionObject* b, const btVector3& normalOnB,
+                const btVector3& pointOnB, btScalar depth);
+  void refreshPoints(const btTransform& ta, const btTransform& tb);
+
   btPersistentManifold* manifold_ = nullptr;
+  btScalar threshold_ = 0;  // the manifold's contact-breaking threshold, fixed for its life
 };
 
 }  // namespace engine::physics

@@ -12,6 +12,7 @@
 
 #include "engine/physics/contact_solver.h"
 #include "engine/physics/dispatcher.h"
+#include "engine/physics/grid_broadphase.h"
 #include "engine/physics/pair_filter.h"
 #include "engine/physics/pair_set.h"
 #include "engine/physics/slots.h"
@@ -98,6 +99,10 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     constexpr unsigned kMaxHandles = 16384;  // a level peaks at about 1,400 objects
     bt_->broadphase = std::make_unique<bt32BitAxisSweep3>(-half, half, kMaxHandles, nullptr, true);
     bt_->maxObjects = kMaxHandles - 2;
+  } else if (settings_.broadphase == Broadphase::Grid) {
+    constexpr int kMaxObjects = 16382;  // as the sweep's; a level peaks at about 1,400 objects
+    bt_->broadphase = std::make_unique<GridBroadphase>(settings_.gridCell, kMaxObjects);
+    bt_->maxObjects = kMaxObjects;
   } else {
     bt_->broadphase = std::make_unique<btDbvtBroadphase>();
   }
@@ -108,9 +113,11 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     bt_->dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->boxSphere);
   }
-  if (settings_.leanSphereSphere)
+  if (settings_.leanSphereSphere) {
     bt_->dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->sphereSphere);
+    bt_->dispatcher.leanSpheres = true;
+  }
   bt_->world = std::make_unique<SteppedWorld>(&bt_->dispatcher, bt_->broadphase.get(), &bt_->solver,
                                               &bt_->config);
   auto& w = *bt_->world;

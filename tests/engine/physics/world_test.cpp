@@ -2,10 +2,12 @@
 // colliders, the tray frame and determinism.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/physics/dispatcher.h"
 #include "engine/physics/world.h"
 #include "param_name.h"
 
@@ -360,6 +362,80 @@ TEST(PhysicsWorld, ASmallPileIsDeterministic) {
     EXPECT_GT(t.getOrigin().y(), 0.2f);
     EXPECT_LT(t.getOrigin().y(), 2);
   }
+}
+
+// A big pile on a tray that swings up and down in the world frame, as the game's pan does,
+// then stops: no ball passes the floor, none leaves over the rims, and the pile comes to rest.
+class BigPile : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Physics, BigPile, ::testing::Values(1000, 2000, 4000));
+
+TEST_P(BigPile, HoldsOnASwingingTrayAndComesToRest) {
+  const int count = GetParam();
+  constexpr int kLayers = 4;
+  const int side = int(std::ceil(std::sqrt(double(count) / kLayers)));
+  const btScalar half = btScalar(side) * 0.55f / 2 + 0.3f, rim = 3;
+  World w(Settings::tuned());
+  BodyDesc tray = body(BodyKind::Dynamic, {0, 0, 0},
+                       {box({2 * half, 0.5f, 2 * half}, {0, -0.25f, 0}),
+                        box({0.25f, rim, 2 * half}, {-half - 0.125f, rim / 2, 0}),
+                        box({0.25f, rim, 2 * half}, {half + 0.125f, rim / 2, 0}),
+                        box({2 * half, rim, 0.25f}, {0, rim / 2, -half - 0.125f}),
+                        box({2 * half, rim, 0.25f}, {0, rim / 2, half + 0.125f})});
+  // Far heavier than its load: a light tray steered by its velocity each step is shoved by
+  // the pile and keeps it restless (of mass 1000 under 4000 balls it reads 0.06 m/s).
+  tray.mass = 20000;
+  tray.useGravity = false;
+  tray.freezePosition = kAxisX | kAxisZ;
+  tray.freezeRotation = kAxisAll;
+  BodyId t = w.add(tray);
+  std::vector<BodyId> balls;
+  for (int i = 0; i < count; ++i) {
+    int layer = i / (side * side), k = i % (side * side);
+    balls.push_back(ball(w,
+                         {-half + 0.3f + btScalar(k % side) * 0.55f, 0.3f + btScalar(layer) * 0.6f,
+                          -half + 0.3f + btScalar(k / side) * 0.55f},
+                         1, 17));
+  }
+  for (int i = 0; i < 300; ++i) {
+    btScalar target = i < 200 ? 0.5f * std::sin(btScalar(i) * kDt * SIMD_PI) : 0;
+    w.setVelocity(t, {0, (target - w.pose(t).getOrigin().y()) / kDt, 0});
+    w.step(kDt);
+  }
+  const btVector3 at = w.pose(t).getOrigin(), v = w.velocity(t);
+  int under = 0, out = 0;
+  double speed = 0;
+  for (BodyId b : balls) {
+    btVector3 p = w.pose(b).getOrigin() - at;
+    under += p.y() < 0.2f;
+    out += std::abs(p.x()) > half || std::abs(p.z()) > half || p.y() > rim + 1;
+    speed += (w.velocity(b) - v).length();
+  }
+  EXPECT_EQ(under, 0);
+  EXPECT_EQ(out, 0);
+  EXPECT_LT(speed / count, 0.05);
+}
+
+// Ball against ball called directly gives the very contacts Bullet's generic near callback
+// gets from the same algorithm: a pile settles bit for bit the same either way.
+TEST(PhysicsWorld, TheDirectBallContactMatchesTheGenericPath) {
+  auto pile = [](bool direct) {
+    World w(Settings::tuned());
+    static_cast<Dispatcher*>(w.bullet().getDispatcher())->leanSpheres = direct;
+    floorAt(w, 0, 20);
+    std::vector<BodyId> balls;
+    for (int i = 0; i < 200; ++i)
+      balls.push_back(ball(w,
+                           {btScalar(i % 6) * 0.55f + btScalar(i / 36) * 0.1f,
+                            0.3f + btScalar(i / 36) * 0.6f, btScalar(i / 6 % 6) * 0.55f},
+                           1));
+    run(w, 150);
+    std::vector<btTransform> poses;
+    for (BodyId b : balls) poses.push_back(w.pose(b));
+    return poses;
+  };
+  std::vector<btTransform> generic = pile(false), direct = pile(true);
+  ASSERT_EQ(generic.size(), direct.size());
+  EXPECT_EQ(std::memcmp(generic.data(), direct.data(), generic.size() * sizeof(btTransform)), 0);
 }
 
 TEST(PhysicsWorld, RestitutionIsTheProductOfBothSides) {

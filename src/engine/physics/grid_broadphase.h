@@ -1,0 +1,97 @@
+#pragma once
+// A broadphase for many boxes of about one size: the balls. Each step, boxes no wider than a
+// cell are binned by their centres in a uniform grid, sorted by cell (last step's order, put
+// right by insertion, with the new boxes merged in), and each is compared with the boxes of
+// its own cell and the next ones in a single sweep. Larger boxes (a pan, the level, the
+// triggers) are compared with the grid rows they cover, or with every box when they cover
+// too many, and with each other. The pairs are worked out anew each step, sorted, and
+// compared with last step's: the pair cache hears only of pairs that begin or end.
+//
+// Adding a body costs nothing until the next step; removing one looks up its partners in the
+// grid instead of walking every pair, so a gate that spawns or a zone that removes 500 balls
+// costs one batch at the step. Everything is ordered by slot and cell: the same calls give the
+// same pairs in the same order.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+
+namespace engine::physics {
+
+class GridBroadphase : public btBroadphaseInterface {
+ public:
+  // `cell`: the grid's spacing in metres, a little more than the balls' box;
+  // `maxProxies`: at most 32767.
+  GridBroadphase(btScalar cell, int maxProxies);
+  ~GridBroadphase() override;
+  GridBroadphase(const GridBroadphase&) = delete;
+  GridBroadphase& operator=(const GridBroadphase&) = delete;
+
+  btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
+                                 void* userPtr, int collisionFilterGroup, int collisionFilterMask,
+                                 btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+               btDispatcher* dispatcher) override;
+  void getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const override;
+  void rayTest(const btVector3& rayFrom, const btVector3& rayTo, btBroadphaseRayCallback& callback,
+               const btVector3& aabbMin, const btVector3& aabbMax) override;
+  void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                btBroadphaseAabbCallback& callback) override;
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  btOverlappingPairCache* getOverlappingPairCache() override;
+  const btOverlappingPairCache* getOverlappingPairCache() const override;
+  void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+  void printStats() override {}
+
+  int proxyCount() const { return live_; }
+
+  struct Box {
+    float min[3], max[3];
+  };
+
+ private:
+  struct Proxy : btBroadphaseProxy {
+    bool alive = false;
+  };
+  class PairCache;
+  struct Entry {
+    std::uint64_t key;
+    std::uint32_t slot;
+  };
+
+  std::uint64_t cellKey(const Box& b) const;
+  bool isSmall(const Box& b) const;
+  void sortSmall();
+  void sweepSmall();
+  void sweepLarge();
+  void emit(std::uint32_t a, std::uint32_t b);
+  bool wanted(std::uint32_t a, std::uint32_t b);
+  template <class Visit>
+  void forEachSmall(const Box& box, Visit&& visit);
+  // Calls `visit` with each proxy `p` had a pair with at the last step.
+  template <class Visit>
+  void forEachPartner(btBroadphaseProxy* p, Visit&& visit);
+
+  btScalar cell_, inverseCell_;
+  int maxProxies_;
+  std::unique_ptr<PairCache> cache_;
+  std::deque<Proxy> proxies_;              // by slot; deque: the addresses stay put
+  std::vector<std::uint32_t> free_;        // slots to reuse
+  std::vector<std::uint32_t> freedSince_;  // slots removed since the last step
+  std::vector<std::uint8_t> dead_;         // removed since the last step, by slot
+  std::vector<std::uint8_t> inGrid_;       // was in the last step's grid, by slot
+  std::vector<Box> lastBox_;               // the box at the last step, by slot
+  int live_ = 0;
+
+  // The last step's grid: small boxes sorted by cell, with their boxes in that order.
+  std::vector<Entry> order_, added_, merged_;
+  std::vector<Box> sortedBoxes_;
+  std::vector<std::uint32_t> large_;                    // slots of the larger boxes, in slot order
+  std::vector<std::uint32_t> pairs_, found_, scratch_;  // sorted pair keys: low slot, high slot
+};
+
+}  // namespace engine::physics
