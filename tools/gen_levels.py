@@ -12,14 +12,16 @@ def P(prefab, name, pos, **kw):
     o.update(kw)
     return o
 
-# The play cameras look down the track from behind and beside the pan, so that the rows
-# coming towards it show from afar while the pan and its balls stand large in front; their
-# FollowPan keeps them at this height over the pan in play. The final camera looks at the
+# The play camera looks down the track nearly level, from just over the height of the balls'
+# band and a little to the side, so that every piece in the pan's lane shows on one band of
+# the screen at any distance (the pan's guide runs along it), the lanes above and below show
+# above and below it, and the rows coming towards the pan show from about 90 units ahead.
+# Its FollowPan keeps it at this height over the pan in play. The final camera looks at the
 # finish's bowl and scales, where the balls end. Each view: the point it looks at, its
 # pitch and yaw (degrees), the distance to that point and where on the 720x1280 screen the
 # point shows (fractions of the width from the left and of the height from the bottom).
-PLAY_VIEW = dict(look=(0.5, 0.85), pitch=18, yaw=70, fov=60, distance=15.5, screen=(0.44, 0.42),
-                 near=7, near_fade=(9.5, 11.5))
+PLAY_VIEW = dict(look=(0, 1.0), pitch=0, yaw=75, fov=40, distance=20, screen=(0.25, 0.46),
+                 near=7, near_fade=(17, 20.5))
 FINAL_VIEW = dict(look=(-1.4, -0.6), pitch=10, yaw=-16, fov=55, distance=18, screen=(0.5, 0.45))
 # The final camera's dolly pushes it in along its view by the clip's last key: FINAL_VIEW is
 # where the push-in ends (the clip's direction matches the view's pitch and yaw).
@@ -44,8 +46,8 @@ def camera_overrides(finish_y, pipe):
     final_camera = view(**final)
     final_camera["position"] = [round(p - d, 2) for p, d in zip(final_camera["position"], DOLLY_END)]
     # Pieces the world has carried past the pan sweep by close to the play camera: its near
-    # plane (7 units, the pan's nearest corner is 11 away) leaves them out, and before that
-    # they fade out between 11.5 and 9.5 units (pieces beside the pan are 13.5 or more away).
+    # plane (7 units) leaves them out, and before that they fade out between 20.5 and 17 units,
+    # as they pass the middle of the pan (pieces ahead of it are 20 or more away).
     def lens(v):
         out = {"fieldOfView": v["fov"], "nearClipPlane": v.get("near", 0.3)}
         if "near_fade" in v:
@@ -62,6 +64,7 @@ class Level:
         self.pieces = []   # world children
         self.counts = {}
         self.lanes = {0}   # lanes the level uses: the playfield spans them
+        self.balls = 1     # the crowd the courses laid so far expect
     def lane(self, k):
         self.lanes.add(k)
         return k*LANE
@@ -134,7 +137,7 @@ class Level:
             "scale": [1, 1, 1]}
         # Heavy, so the balls cannot push it. (Not the physics reference frame: destroying a
         # level that holds the reference pan crashes the physics module for now.)
-        pan_body = {"RigidBody": {"mass": 1000, "isReferenceFrame": False}}
+        pan_body = {"RigidBody": {"mass": 20000, "isReferenceFrame": False}}
         kids.append(P("prefabs/pan.json", "Pan", (0, 0), layer=8, overrides=pan_body, children=[pad]))
         world_children.insert(0, P("prefabs/ball_range_off.json", "PadRemover", (7, 1), layer=9))
         kids.append(P("prefabs/ball.json", "Ball", (0, 2.5),
@@ -164,7 +167,8 @@ class Level:
             # ball guides' layer 10, which only the balls meet: on the pans' layer the second
             # pan could wedge itself under the chute's foot and never reach the finish.
             drop = self.pipe_drop
-            x0, y0, x1, y1 = -2.5, -1.0, D - 2.6, -drop + 0.9  # ends over the pan, above its rim
+            # From under the whole first pan (10 long) to over the second, above its rim.
+            x0, y0, x1, y1 = -5.5, -1.0, D - 2.6, -drop + 2.4
             ang = math.degrees(math.atan2(y0 - y1, x1 - x0))
             length = math.hypot(x1 - x0, y1 - y0)
             cx, cy = (x0 + x1) / 2, (y0 + y1) / 2 - 0.15
@@ -185,7 +189,7 @@ class Level:
                           overrides={"CollectSphereStrong": {"power": 3},
                                      "Target/GameObject": {"position": [3.6, -1.0, 0]}}))
             kids.append(P("prefabs/pan_second.json", "SecondPan", (D, -drop), layer=8,
-                          overrides={"RigidBody": {"mass": 1000}}))
+                          overrides={"RigidBody": {"mass": 20000}}))
             kids.append({"name": "PanHolder", "position": [D, -drop, 0],
                          "components": [{"type": "RelocateSecondPan", "secondPan": "SecondPan", "backSideOfPan": "PanHolder/BackSide"}],
                          "children": [{"name": "BackSide", "active": False, "position": [0, 0.6, 1.35], "scale": [6.4, 1.6, 0.1],
@@ -213,8 +217,8 @@ def dump(root, path):
 
 # --- the levels -------------------------------------------------------------------------
 # A level is a course of rows about 30 units apart (time for the pan to change one lane).
-# In each row one lane is worth taking (a gate, or late on a wall the crowd can afford) and
-# the lanes beside it threaten the balls. The rows are drawn from a random source seeded per
+# In each row one lane is worth taking (a gate, or late on a wall the crowd can afford); the
+# lanes beside it hold a lesser gate or, ever more often along the list, a threat. The rows are drawn from a random source seeded per
 # level, so the generator writes the same files on every run.
 import random
 
@@ -252,8 +256,16 @@ FEATURES = {  # pieces across every lane between two rows
     "bouncer": lambda l, x, k: l.bouncer(x, k * LANE - 3.0),  # under the lane: hits falling balls
 }
 
-def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), start_lane=0,
-           crowd_walls=False, features=None, idle_loses=True):
+def lesser(cell, rng):
+    """A gate worth less than `cell`, for the lanes beside the best one."""
+    n = int(cell[1:])
+    if cell.startswith("x"):
+        return f"x{n - 1}" if n > 2 else rng.choice(("+3", "+5"))
+    return f"+{max(1, n // 3)}"
+
+def course(l, rng, x0, x1, band, stages, threats, spacing=38, idle_rows=(1, 4), start_lane=0,
+           crowd_walls=False, features=None, idle_loses=True, peak=1000, danger=0.3,
+           welcome=True):
     """Rows from x0 to x1 in the lanes of `band` (lowest, highest). `stages` lists
     (fraction of the course, gate stage); `threats` the kinds the other lanes hold. When
     `idle_loses`, the rows of `idle_rows` put blocks in the lane the idle pan stays in."""
@@ -266,16 +278,23 @@ def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), 
     while x <= x1:
         row = len(xs)
         choices = [k for k in (lane - 1, lane, lane + 1) if lo <= k <= hi]
-        if idle(row) or idle(row - 1):
+        if welcome and row == 0:  # the first row asks for no move: its gate is in the pan's lane
+            choices = [start_lane]
+        elif idle(row) or idle(row - 1):
             choices = [k for k in choices if k != start_lane] or [start_lane + 1]
         lane = rng.choice(choices)
         xs.append(x); lanes.append(lane)
         x += spacing + rng.choice((0, 2, 4))
-    balls = 1
+    balls = l.balls  # carried from the pipe level's first course into its second
     for row, (x, good) in enumerate(zip(xs, lanes)):
         frac = (x - x0) / max(x1 - x0, 1)
         stage = next(s for f, s in stages if frac <= f)
         cell = rng.choice(GATES[stage])
+        if cell.startswith("x") and balls * int(cell[1:]) > peak:
+            # The crowd has grown as far as this level takes it: the largest multiplier that
+            # stays within its peak, else an adder.
+            n = peak // max(balls, 1)
+            cell = f"x{n}" if n >= 2 else rng.choice(("+5", "+10"))
         if crowd_walls and balls >= 200 and rng.random() < 0.4:
             cell = f"w{int(balls * rng.uniform(0.1, 0.25))}"
         after = put(l, x, good, cell, balls)
@@ -284,7 +303,13 @@ def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), 
         following = lanes[row + 1] if row + 1 < len(lanes) else good
         for k in (good - 1, good + 1):
             if not lo <= k <= hi or k == following: continue
-            threat = "blocks" if (idle(row) and k == start_lane) else rng.choice(threats)
+            if idle(row) and k == start_lane:
+                threat = "blocks"
+            elif (rng.random() < danger and not (welcome and row == 0)) or not cell[0] in "x+":
+                threat = rng.choice(threats)
+            else:  # most rows offer a choice, not a death: a lesser gate beside the best one
+                put(l, x, k, lesser(cell, rng), balls)
+                continue
             if threat == "obstacle" and k == (lanes[row - 1] if row else start_lane):
                 threat = "blocks"  # the pan comes from that lane: it could not leave in time
             put(l, x, k, threat, balls)
@@ -294,6 +319,7 @@ def course(l, rng, x0, x1, band, stages, threats, spacing=34, idle_rows=(1, 4), 
         if row in features and row + 1 < len(xs):
             for k in range(lo, hi + 1):
                 FEATURES[features[row]](l, (x + xs[row + 1]) / 2, k)
+    l.balls = balls
     return lanes[-1] if lanes else start_lane
 
 STAGES = {
@@ -308,56 +334,69 @@ STAGES = {
 def difficulty(index, count):
     return "easy" if index < 4 else "hard" if index >= count - 4 else "normal"
 
+# The first row stands this far ahead of the pan: the world rolls 12 units a second of game
+# time at 2.2 times real time, so nothing reaches the pan in the first 3.6 s of play, and the
+# row shows on screen (the view reaches about 90 ahead) well before that.
+FIRST_ROW = 95
+
+# The share of the lanes beside the best one that threaten the balls rather than offer a
+# lesser gate: it rises along the list, so later levels punish a wrong lane more often.
+def danger(name):
+    return round(0.12 + 0.03 * int(name[-2:]), 2)
+
 def simple(name, seed, length, band, stages, threats, **kw):
+    kw.setdefault("danger", danger(name))
     l = Level(name)
-    last = course(l, random.Random(seed), 30, length - 45, band, STAGES[stages], threats, **kw)
+    last = course(l, random.Random(seed), FIRST_ROW, length - 45, band, STAGES[stages], threats,
+                  **kw)
     return l, length, last
 
 def pipe(name, seed, length, camstart, band1, band2, stages, threats, drop=8, D=26, **kw):
     """A pipe level: a course for the first pan up to the camera start, then one for the
     second pan, placed relative to it (its lanes start at -drop / 4)."""
+    kw.setdefault("danger", danger(name))
     l = Level(name, pipe=D); l.camstart = camstart; l.pipe_drop = drop
     rng = random.Random(seed)
-    course(l, rng, 30, camstart - 30, band1, STAGES["grow"], threats, **kw)
+    course(l, rng, FIRST_ROW, camstart - 30, band1, STAGES["grow"], threats, **kw)
     b = camstart + D
     start2 = int(-drop / LANE)
     kw2 = dict(kw); kw2.pop("features", None)
-    last = course(l, rng, b + 55, length - 45, band2, STAGES[stages], threats,
-                  start_lane=start2, idle_loses=False, **kw2)
+    last = course(l, rng, b + 80, length - 45, band2, STAGES[stages], threats,
+                  start_lane=start2, idle_loses=False, welcome=False, **kw2)
     return l, length, last
 
 LEVELS = [
-    lambda: simple("Level01", 101, 640, (0, 0), "teach", ["blocks"], idle_loses=False, spacing=64),
+    lambda: simple("Level01", 101, 640, (0, 0), "teach", ["blocks"], idle_loses=False, spacing=64, peak=100),
     lambda: simple("Level02", 102, 660, (0, 1), "teach", ["zone"], idle_loses=False, spacing=50,
-                   features={6: "side"}),
-    lambda: simple("Level03", 103, 700, (-1, 1), "grow", ["blocks"]),
-    lambda: simple("Level04", 104, 740, (-1, 1), "grow", ["blocks", "wallx"]),
-    lambda: simple("Level05", 105, 780, (-1, 2), "grow", ["zone", "blocks", "obstacle"]),
-    lambda: pipe("Level06", 106, 820, 330, (-1, 1), (-3, -1), "grow", ["blocks", "zone"]),
+                   features={6: "side"}, peak=150),
+    lambda: simple("Level03", 103, 700, (-1, 1), "grow", ["blocks"], peak=200),
+    lambda: simple("Level04", 104, 740, (-1, 1), "grow", ["blocks", "wallx"], peak=200),
+    lambda: simple("Level05", 105, 780, (-1, 2), "grow", ["zone", "blocks", "obstacle"], peak=250),
+    lambda: pipe("Level06", 106, 820, 330, (-1, 1), (-3, -1), "grow", ["blocks", "zone"], peak=250),
     lambda: simple("Level07", 107, 820, (-1, 1), "big", ["blocks", "wallx"],
-                   features={3: "apart", 8: "together"}),
+                   features={3: "apart", 8: "together"}, peak=300),
     lambda: simple("Level08", 108, 860, (-1, 2), "big", ["zone", "blocks"],
-                   features={2: "bouncer", 5: "collector"}),
-    lambda: pipe("Level09", 109, 900, 360, (-1, 1), (-3, -1), "big", ["blocks", "wallx"]),
+                   features={2: "bouncer", 5: "collector"}, peak=250),
+    lambda: pipe("Level09", 109, 900, 360, (-1, 1), (-3, -1), "big", ["blocks", "wallx"], peak=300),
     lambda: simple("Level10", 110, 920, (-1, 2), "big", ["blocks", "obstacle", "zone"],
-                   features={4: "pull"}),
-    lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=33),
-    lambda: pipe("Level12", 112, 980, 380, (-1, 1), (-3, -1), "big", ["zone", "wallx", "blocks"]),
-    lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True),
+                   features={4: "pull"}, peak=350),
+    lambda: simple("Level11", 111, 940, (-2, 1), "big", ["blocks", "wallx", "zone"], spacing=37, peak=300),
+    lambda: pipe("Level12", 112, 980, 380, (-1, 1), (-3, -1), "big", ["zone", "wallx", "blocks"], peak=400),
+    lambda: simple("Level13", 113, 1000, (-1, 2), "huge", ["blocks", "zone"], crowd_walls=True, peak=400),
     lambda: simple("Level14", 114, 1040, (-2, 1), "huge", ["blocks", "wallx", "obstacle"],
-                   spacing=33, crowd_walls=True, features={5: "apart", 12: "together"}),
+                   spacing=37, crowd_walls=True, features={5: "apart", 12: "together"}, peak=450),
     lambda: pipe("Level15", 115, 1080, 400, (-1, 1), (-3, -1), "huge", ["blocks", "zone"],
-                 crowd_walls=True),
+                 crowd_walls=True, peak=600),
     lambda: simple("Level16", 116, 1100, (-1, 2), "huge", ["zone", "blocks", "wallx"],
-                   spacing=32, crowd_walls=True, features={7: "collector"}),
+                   spacing=36, crowd_walls=True, features={7: "collector"}, peak=700),
     lambda: simple("Level17", 117, 1140, (-2, 1), "huge", ["blocks", "obstacle", "zone"],
-                   spacing=32, crowd_walls=True),
+                   spacing=36, crowd_walls=True, peak=800),
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
-                 spacing=32, crowd_walls=True),
+                 spacing=36, crowd_walls=True, peak=600),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=31, crowd_walls=True, features={9: "pull"}),
+                   spacing=35, features={9: "pull"}, peak=700, danger=0.55),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
-                   spacing=31, crowd_walls=True, features={4: "apart", 10: "together"}),
+                   spacing=35, features={4: "apart", 10: "together"}, peak=1000),
 ]
 
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])

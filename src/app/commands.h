@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/autopilot/player.h"
+
 namespace app {
 
 struct PlayOptions {
@@ -16,11 +18,11 @@ struct PlayOptions {
   // times over (30 minutes of play), so that a run never hangs.
   int64_t levelFrameCap = 60 * 60 * 30;
   bool autopilot = false;
-  bool shop = false;       // the autopilot visits the store
-  bool idle = false;       // the autopilot taps the menus but never steers
-  std::string inputFile;   // replay
-  std::string recordFile;  // write what was fed
-  std::string screenshot;  // window runs: PNG of the last frame
+  bool shop = false;                                   // the autopilot visits the store
+  game::PlayerKind player = game::PlayerKind::Expert;  // who the autopilot is
+  std::string inputFile;                               // replay
+  std::string recordFile;                              // write what was fed
+  std::string screenshot;                              // window runs: PNG of the last frame
   uint32_t seed = 12345;
   std::string dataDir;                 // empty: the user's data directory
   std::string logFile;                 // JSON lines, one per log message
@@ -53,12 +55,14 @@ struct ValidateOptions {
   int jobs = 0;                 // worker threads; 0: one per core
   uint32_t firstLevel = 0;      // the levels played, by index in the configured list
   uint32_t lastLevel = UINT32_MAX;
+  std::vector<game::PlayerKind> players{std::begin(game::kPlayerKinds),
+                                        std::end(game::kPlayerKinds)};
 };
 // "A..B" (A <= B) into `first` and `last`; throws std::runtime_error naming `flag` and the text.
 void parseRange(const std::string& flag, const std::string& text, uint32_t& first, uint32_t& last);
-// Plays every configured level with the autopilot and with an idle player for every seed and
-// prints a table (or JSON lines); 1 if a level is not won by the autopilot for every seed, or
-// a level from the third on is won by the idle player.
+// Plays every configured level with each player (the expert, the casual and the idle one)
+// for every seed and prints a table (or JSON lines); 1 when a level breaks a rule of
+// game/autopilot/level_rules.h, with a note per broken rule.
 int validateLevels(const ValidateOptions& options);
 
 struct BenchOptions {

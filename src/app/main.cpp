@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -55,8 +56,18 @@ int main(int argc, char** argv) {
   cli.add_flag("--shop", play.shop,
                "With --autopilot: after a victory that pays for it, buy a random skin in the "
                "store, swipe to the second page and back, and return to the menu");
-  cli.add_flag("--idle", play.idle,
-               "With --autopilot: tap the menu buttons but never steer the pan (an idle player)");
+  const auto playerNames = CLI::IsMember({"expert", "casual", "idle"});
+  std::string player = "expert";
+  auto* playerOption =
+      cli.add_option("--player", player,
+                     "With --autopilot: who plays. expert (the default) steers to the best lane; "
+                     "casual steers as a person does (sees only what the camera shows, reacts "
+                     "late, aims roughly, drags at a finger's speed); idle taps the menu buttons "
+                     "but never steers the pan")
+          ->check(playerNames);
+  bool idle = false;
+  cli.add_flag("--idle", idle, "With --autopilot: the same as --player idle")
+      ->excludes(playerOption);
   cli.add_option("--input", play.inputFile, "Headless: replay a recorded input (.jsonl)")
       ->check(CLI::ExistingFile);
   cli.add_option("--record", play.recordFile, "Headless: record the input fed (.jsonl)");
@@ -132,6 +143,12 @@ int main(int argc, char** argv) {
                    "Give up on a level after this much game time (default 600)")
       ->check(positive);
   validateCommand->add_flag("--verbose", validate.verbose, "Show the game's log");
+  std::vector<std::string> validatePlayers;
+  validateCommand
+      ->add_option("--player", validatePlayers,
+                   "Only this player's runs: expert, casual or idle (repeatable; default all "
+                   "three). The rules about the others are not checked")
+      ->check(playerNames);
 
   app::BenchOptions bench;
   auto* benchCommand = cli.add_subcommand(
@@ -160,6 +177,13 @@ int main(int argc, char** argv) {
         app::parseRange("--seeds", seedRange, validate.firstSeed, validate.lastSeed);
       if (!levelRange.empty())
         app::parseRange("--levels", levelRange, validate.firstLevel, validate.lastLevel);
+      if (!validatePlayers.empty()) {
+        validate.players.clear();
+        for (game::PlayerKind kind : game::kPlayerKinds)
+          if (std::find(validatePlayers.begin(), validatePlayers.end(), game::playerName(kind)) !=
+              validatePlayers.end())
+            validate.players.push_back(kind);
+      }
       return app::validateLevels(validate);
     }
     if (*benchCommand) return app::benchFrame(bench);
@@ -172,7 +196,10 @@ int main(int argc, char** argv) {
     const bool headlessOnly =
         play.playLevels || !play.inputFile.empty() || !play.recordFile.empty();
     if (play.shop && !play.autopilot) throw std::runtime_error("--shop needs --autopilot");
-    if (play.idle && !play.autopilot) throw std::runtime_error("--idle needs --autopilot");
+    if (idle) player = "idle";
+    play.player = game::playerFromName(player).value();
+    if ((idle || *playerOption) && !play.autopilot)
+      throw std::runtime_error(std::string(idle ? "--idle" : "--player") + " needs --autopilot");
     if (headlessOnly && !play.headless)
       throw std::runtime_error("--play-levels, --input and --record need --headless");
     if (!play.screenshot.empty() && (play.headless || !play.frames))

@@ -230,7 +230,7 @@ int playHeadless(const PlayOptions& options) {
   so.shop = options.shop;
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
-  so.autopilotSteers = !options.idle;
+  so.player = options.player;
   so.developerMode = options.dev;
   if (!options.inputFile.empty()) {
     replay = engine::InputRecording::load(options.inputFile);
@@ -377,7 +377,8 @@ class WindowGame {
       game::Autopilot::Options pilot;
       pilot.shop = options.shop;
       pilot.adsRewards = options.adsRewards;
-      pilot.steer = !options.idle;
+      pilot.player = options.player;
+      pilot.seed = options.seed;
       autopilot_ = std::make_unique<game::Autopilot>(pilot);
     }
   }

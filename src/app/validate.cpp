@@ -22,6 +22,7 @@
 #include "engine/component_type.h"
 #include "engine/log.h"
 #include "engine/time.h"
+#include "game/autopilot/level_rules.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/game_types.h"
@@ -47,11 +48,11 @@ std::string levelKind(const engine::GameObject* level) {
   return "?";
 }
 
-// One level played once, by the autopilot or by an idle player.
+// One level played once, by one of the players.
 struct Run {
   int level = 0;
   uint32_t seed = 0;
-  bool idle = false;
+  game::PlayerKind player = game::PlayerKind::Expert;
 };
 
 struct RunResult {
@@ -62,6 +63,9 @@ struct RunResult {
   double gameSeconds = 0;           // scaled game time of play
   double playSeconds = 0;           // real time of play (frames at 1/60 s)
   double realSeconds = 0;           // wall-clock time the run took here
+  // The first ball lost, in real seconds after the world started rolling (0 when lost
+  // before); none when no ball was lost.
+  std::optional<double> firstLossSeconds;
 };
 
 // One game: one level played once by one player with one seed, in a game session (and so a
@@ -71,7 +75,7 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   game::SessionOptions so;
   so.seed = run.seed;
   so.autopilot = true;
-  so.autopilotSteers = !run.idle;
+  so.player = run.player;
   game::GameSession session(so);
   engine::RuntimeScope current(session.runtime());
   session.start();
@@ -82,9 +86,19 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   const int64_t startFrame = session.frames();
   auto start = std::chrono::steady_clock::now();
   int peak = 0;
+  // The first lost ball, timed on the real clock from the start of rolling: the count of
+  // balls drops.
+  std::optional<double> rollStart, firstLoss;
+  int lastScore = game::levelPlay().scoreCounter.score;
   session.runUntil(
       [&] {
-        peak = std::max(peak, game::levelPlay().scoreCounter.score);
+        const double now = engine::Time::unscaledTime();
+        const int score = game::levelPlay().scoreCounter.score;
+        if (!rollStart && game::levelPlay().worldMove.isStartMoving) rollStart = now;
+        if (!firstLoss && score < lastScore)
+          firstLoss = std::max(0.0, now - rollStart.value_or(now));
+        lastScore = score;
+        peak = std::max(peak, score);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds;
       },
@@ -92,6 +106,7 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   RunResult row;
   row.run = run;
   row.peak = peak;
+  row.firstLossSeconds = firstLoss;
   row.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto* levelObject =
       game::Contexts::sharedInstance().game.currentGameLevelEntity()->levelObject().value.get();
@@ -182,41 +197,60 @@ double median(std::vector<double> values) {
 struct LevelRow {
   int index = 0;
   std::string name, kind;
-  std::string outcome = "victory";  // "victory" only when every seed was won
-  std::string idle = "defeat";      // the idle player's: "defeat" when no seed was won
-  int balls = 0;                    // the fewest balls the autopilot finished with
-  int peak = 0;                     // the median of the seeds' peaks
-  int par = 0;                      // the median of the autopilot's final balls
-  double gameMin = 0, gameMax = 0, playMin = 0, playMax = 0;
-  double realSeconds = 0, playSeconds = 0;  // summed over the autopilot's runs
-  std::vector<uint32_t> lostSeeds, idleWonSeeds;
+  std::string outcome = "-";  // the expert's: "victory" only when every seed was won
+  std::string idle = "-";     // the idle player's: "defeat" when no seed was won
+  int balls = 0;              // the fewest balls the expert finished with
+  int peak = 0;               // the median of the seeds' peaks
+  int par = 0;                // the median of the expert's final balls
+  double gameMin = 0, gameMax = 0, playMin = 0, playMax = 0;  // the expert's
+  double realSeconds = 0, playSeconds = 0;                    // summed over every run
+  game::LevelTally tally;                                     // what the rules read
 };
 
 LevelRow summarise(int index, const std::vector<RunResult>& results) {
   LevelRow row;
   row.index = index;
+  game::LevelTally& tally = row.tally;
+  tally.index = index;
   std::vector<double> finals, peaks;
-  bool first = true;
-  int idleWon = 0, idleRuns = 0;
+  bool idleUnfinished = false;
   for (const RunResult& r : results) {
     if (r.run.level != index) continue;
-    row.name = r.name;
+    row.name = tally.name = r.name;
     row.kind = r.kind;
-    if (r.run.idle) {
-      ++idleRuns;
-      if (r.outcome == "victory") {
-        ++idleWon;
-        row.idleWonSeeds.push_back(r.run.seed);
-      } else if (r.outcome == "unfinished") {
-        row.idle = "unfinished";
-        row.idleWonSeeds.push_back(r.run.seed);
-      }
-      continue;
+    row.realSeconds += r.realSeconds;
+    row.playSeconds += r.playSeconds;
+    const bool won = r.outcome == "victory";
+    switch (r.run.player) {
+      case game::PlayerKind::Casual:
+        ++tally.casualRuns;
+        tally.casualWins += won ? 1 : 0;
+        continue;
+      case game::PlayerKind::Idle:
+        ++tally.idleRuns;
+        if (r.outcome == "defeat") {
+          ++tally.idleLosses;
+        } else {
+          tally.idleNotLostSeeds.push_back(r.run.seed);
+          idleUnfinished = idleUnfinished || !won;
+        }
+        if (r.firstLossSeconds) {
+          tally.idleFirstLoss = std::min(tally.idleFirstLoss.value_or(1e30), *r.firstLossSeconds);
+          if (*r.firstLossSeconds < game::LevelRules{}.idleGraceSeconds)
+            tally.idleEarlyLossSeeds.push_back(r.run.seed);
+        }
+        continue;
+      case game::PlayerKind::Expert:
+        break;
     }
-    if (r.outcome != "victory") {
-      row.lostSeeds.push_back(r.run.seed);
-      if (row.outcome != "unfinished") row.outcome = r.outcome;
+    const bool first = tally.expertRuns == 0;
+    ++tally.expertRuns;
+    if (won) {
+      ++tally.expertWins;
+    } else {
+      tally.expertLostSeeds.push_back(r.run.seed);
     }
+    if (first || row.outcome == "victory" || r.outcome == "unfinished") row.outcome = r.outcome;
     finals.push_back(r.balls);
     peaks.push_back(r.peak);
     row.balls = first ? r.balls : std::min(row.balls, r.balls);
@@ -224,16 +258,16 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
     row.gameMax = std::max(row.gameMax, r.gameSeconds);
     row.playMin = first ? r.playSeconds : std::min(row.playMin, r.playSeconds);
     row.playMax = std::max(row.playMax, r.playSeconds);
-    row.realSeconds += r.realSeconds;
-    row.playSeconds += r.playSeconds;
-    first = false;
   }
-  if (idleWon > 0)
-    row.idle = idleWon == idleRuns ? "victory" : fmt::format("won {}/{}", idleWon, idleRuns);
+  if (tally.idleRuns > 0) {
+    const int idleWon = tally.idleRuns - tally.idleLosses;
+    row.idle = idleUnfinished              ? "unfinished"
+               : idleWon == 0              ? "defeat"
+               : idleWon == tally.idleRuns ? "victory"
+                                           : fmt::format("won {}/{}", idleWon, tally.idleRuns);
+  }
   row.par = int(std::lround(median(finals)));
   row.peak = int(std::lround(median(peaks)));
-  std::sort(row.lostSeeds.begin(), row.lostSeeds.end());
-  std::sort(row.idleWonSeeds.begin(), row.idleWonSeeds.end());
   return row;
 }
 
@@ -242,12 +276,14 @@ double ratioOf(const LevelRow& row) {
   return row.realSeconds > 0 ? row.playSeconds / row.realSeconds : 0;
 }
 
-std::string seedList(const std::vector<uint32_t>& seeds) {
-  std::string out;
-  for (size_t i = 0; i < seeds.size() && i < 20; ++i)
-    out += (i ? " " : "") + std::to_string(seeds[i]);
-  if (seeds.size() > 20) out += fmt::format(" and {} more", seeds.size() - 20);
-  return out;
+// "87/100", or "-" without casual runs.
+std::string casualColumn(const game::LevelTally& tally) {
+  return tally.casualRuns > 0 ? fmt::format("{}/{}", tally.casualWins, tally.casualRuns) : "-";
+}
+
+// The idle player's earliest lost ball, "2.0" (real seconds after rolling), or "-".
+std::string idleLossColumn(const game::LevelTally& tally) {
+  return tally.idleFirstLoss ? fmt::format("{:.1f}", *tally.idleFirstLoss) : "-";
 }
 
 }  // namespace
@@ -285,10 +321,15 @@ int validateLevels(const ValidateOptions& options) {
   std::vector<Run> runs;
   for (int level = firstLevel; level <= lastLevel; ++level)
     for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed)
-      for (bool idle : {false, true}) runs.push_back({level, uint32_t(seed), idle});
+      for (game::PlayerKind player : options.players)
+        runs.push_back({level, uint32_t(seed), player});
   int jobs =
       options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   jobs = std::min(jobs, int(runs.size()));
+
+  std::string players;
+  for (game::PlayerKind player : options.players)
+    players += std::string(players.empty() ? "" : ", ") + game::playerName(player);
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<RunResult> results;
@@ -298,10 +339,9 @@ int validateLevels(const ValidateOptions& options) {
     if (!last && now - lastShown < std::chrono::milliseconds(500)) return;
     lastShown = now;
     std::fprintf(stderr,
-                 "\rvalidate-levels: %zu/%zu runs (%d levels x %u seeds, autopilot and idle), %d "
-                 "workers, %.0f s%s",
-                 results.size(), runs.size(), lastLevel - firstLevel + 1, seeds, jobs,
-                 std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
+                 "\rvalidate-levels: %zu/%zu runs (%d levels x %u seeds, %s), %d workers, %.0f s%s",
+                 results.size(), runs.size(), lastLevel - firstLevel + 1, seeds, players.c_str(),
+                 jobs, std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
     std::fflush(stderr);
   };
   playAll(runs, options, jobs, [&](const RunResult& r) {
@@ -313,59 +353,56 @@ int validateLevels(const ValidateOptions& options) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (!options.json)
-    std::printf("%-5s %-10s %-6s %-10s %6s %6s %6s %-10s %13s %13s %8s %6s\n", "index", "name",
-                "kind", "outcome", "balls", "peak", "par", "idle", "game s", "play s", "real s",
-                "ratio");
-  int notWon = 0, wonIdle = 0;
+    std::printf("%-5s %-10s %-6s %-10s %6s %6s %6s %-10s %-8s %6s %13s %13s %8s %6s\n", "index",
+                "name", "kind", "outcome", "balls", "peak", "par", "idle", "casual", "loss s",
+                "game s", "play s", "real s", "ratio");
   double playTotal = 0;
-  std::vector<std::string> notes;
+  std::vector<game::LevelTally> tallies;
   for (int i = firstLevel; i <= lastLevel; ++i) {
     LevelRow row = summarise(i, results);
-    const bool mustLoseIdle = i >= 2;  // levels 1 and 2 teach; from the third on, idle loses
-    if (row.outcome != "victory") {
-      ++notWon;
-      notes.push_back(
-          fmt::format("{} {}: not won for seeds {}", i, row.name, seedList(row.lostSeeds)));
-    }
-    if (mustLoseIdle && row.idle != "defeat") {
-      ++wonIdle;
-      notes.push_back(fmt::format("{} {}: the idle player did not lose for seeds {}", i, row.name,
-                                  seedList(row.idleWonSeeds)));
-    }
+    const game::LevelTally& tally = row.tally;
+    tallies.push_back(tally);
     playTotal += row.playSeconds;
     if (options.json) {
-      nlohmann::ordered_json j = {{"index", row.index},
-                                  {"name", row.name},
-                                  {"kind", row.kind},
-                                  {"outcome", row.outcome},
-                                  {"balls", row.balls},
-                                  {"peak", row.peak},
-                                  {"par", row.par},
-                                  {"idle", row.idle},
-                                  {"game_s_min", row.gameMin},
-                                  {"game_s_max", row.gameMax},
-                                  {"play_s_min", row.playMin},
-                                  {"play_s_max", row.playMax},
-                                  {"real_s", row.realSeconds},
-                                  {"ratio", ratioOf(row)}};
+      nlohmann::ordered_json j = {
+          {"index", row.index},
+          {"name", row.name},
+          {"kind", row.kind},
+          {"outcome", row.outcome},
+          {"balls", row.balls},
+          {"peak", row.peak},
+          {"par", row.par},
+          {"idle", row.idle},
+          {"casual_wins", tally.casualWins},
+          {"casual_runs", tally.casualRuns},
+          {"idle_first_loss_s",
+           tally.idleFirstLoss ? nlohmann::json(*tally.idleFirstLoss) : nlohmann::json(nullptr)},
+          {"game_s_min", row.gameMin},
+          {"game_s_max", row.gameMax},
+          {"play_s_min", row.playMin},
+          {"play_s_max", row.playMax},
+          {"real_s", row.realSeconds},
+          {"ratio", ratioOf(row)}};
       std::printf("%s\n", j.dump().c_str());
     } else {
       std::printf(
-          "%-5d %-10s %-6s %-10s %6d %6d %6d %-10s %6.1f-%-6.1f %6.1f-%-6.1f %8.2f %5.0fx\n",
+          "%-5d %-10s %-6s %-10s %6d %6d %6d %-10s %-8s %6s %6.1f-%-6.1f %6.1f-%-6.1f %8.2f "
+          "%5.0fx\n",
           row.index, row.name.c_str(), row.kind.c_str(), row.outcome.c_str(), row.balls, row.peak,
-          row.par, row.idle.c_str(), row.gameMin, row.gameMax, row.playMin, row.playMax,
-          row.realSeconds, ratioOf(row));
+          row.par, row.idle.c_str(), casualColumn(tally).c_str(), idleLossColumn(tally).c_str(),
+          row.gameMin, row.gameMax, row.playMin, row.playMax, row.realSeconds, ratioOf(row));
     }
     std::fflush(stdout);
   }
+  const std::vector<std::string> notes = game::ruleBreaches(tallies);
   std::FILE* notesTo = options.json ? stderr : stdout;
   for (const std::string& note : notes) std::fprintf(notesTo, "%s\n", note.c_str());
   std::fprintf(notesTo,
-               "%d levels x %u seeds: %d not won, %d not lost by the idle player; %zu runs in "
-               "%.1f s on %d workers (%.0fx real time)\n",
-               lastLevel - firstLevel + 1, seeds, notWon, wonIdle, runs.size(), elapsed, jobs,
-               elapsed > 0 ? playTotal / elapsed : 0);
-  return notWon == 0 && wonIdle == 0 ? 0 : 1;
+               "%d levels x %u seeds (%s): %zu rules broken; %zu runs in %.1f s on %d workers "
+               "(%.0fx real time)\n",
+               lastLevel - firstLevel + 1, seeds, players.c_str(), notes.size(), runs.size(),
+               elapsed, jobs, elapsed > 0 ? playTotal / elapsed : 0);
+  return notes.empty() ? 0 : 1;
 }
 
 }  // namespace app

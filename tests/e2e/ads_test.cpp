@@ -175,7 +175,7 @@ TEST(Ads, ARevivalAfterAPanCrashPutsThePanBackWithTheObstacleAhead) {
 // it. The world rolls back until the piece lies ahead again, where the player can steer past.
 TEST(Ads, ARevivalDropsTheBallsClearOfThePieceThatDestroyedThem) {
   game::SessionOptions idle = withAdRewards();
-  idle.autopilotSteers = false;  // taps the menus and the revival, never steers
+  idle.player = game::PlayerKind::Idle;  // taps the menus and the revival, never steers
   Game g(idle);
   g.session->step();
   g.session->loadLevel(2);  // an idle player loses level 3 to its pieces

@@ -29,7 +29,7 @@ class DefeatCauseOfIdleLevel : public ::testing::TestWithParam<int> {};
 
 TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
   game::SessionOptions idle = e2e::withAutopilot();
-  idle.autopilotSteers = false;
+  idle.player = game::PlayerKind::Idle;
   Game g(idle);
   g.session->step();
   g.session->loadLevel(GetParam());
@@ -50,12 +50,12 @@ TEST_P(DefeatCauseOfIdleLevel, TheDefeatScreenNamesIt) {
   EXPECT_EQ(title->text, game::UiDefeatScreen::wording(expected).title);
 }
 
-// Idle players lose levels 2 and 5.
-INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(1, 4));
+// Idle players lose levels 3 and 5.
+INSTANTIATE_TEST_SUITE_P(Levels, DefeatCauseOfIdleLevel, ::testing::Values(2, 4));
 
 TEST(DefeatCause, APanCrashOutweighsTheBallsItSpilled) {
   game::SessionOptions idle = e2e::withAutopilot();
-  idle.autopilotSteers = false;
+  idle.player = game::PlayerKind::Idle;
   Game g(idle);
   g.session->step();
   g.session->loadLevel(4);  // level 5 has a pan obstacle

@@ -160,6 +160,36 @@ TEST_F(RenderTest, WhatFadesNearTheCameraIsMarkedAndItsLabelsFadeWithIt) {
   EXPECT_EQ(draw().texts.size(), std::size(cases));
 }
 
+// Labels fade out before their top reaches the camera's label ceiling (the HUD is above it).
+TEST_F(RenderTest, LabelsFadeOutBelowTheLabelCeiling) {
+  Camera& main = camera("Main", 0);  // at the origin, looking along +z: 60 degrees high
+  main.labelCeiling = 0.75f;
+  struct Case {
+    float height;           // at 10 ahead: the screen shows from -5.8 to 5.8
+    float lowest, highest;  // the alpha it is drawn with; -1: not drawn
+  } cases[] = {{0, 1, 1}, {-4, 1, 1}, {2, 0.05f, 0.95f}, {5, -1, -1}};
+  for (const Case& c : cases) {
+    auto& label = object("Label").addComponent<engine::TextLabel>();
+    label.transform().setPosition({0, c.height, 10});
+    label.setText(std::to_string(&c - cases));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at height " << c.height);
+    const engine::render::WorldText* drawn = nullptr;
+    for (const auto& text : draw().texts)
+      if (text.text == std::to_string(&c - cases)) drawn = &text;
+    if (c.lowest < 0) {
+      EXPECT_EQ(drawn, nullptr);
+      continue;
+    }
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GE(drawn->color.a, c.lowest);
+    EXPECT_LE(drawn->color.a, c.highest);
+  }
+  main.labelCeiling = 0;  // off: every label is drawn
+  EXPECT_EQ(draw().texts.size(), std::size(cases));
+}
+
 TEST_F(RenderTest, BadMaterialsNameTheFileAndField) {
   struct Case {
     const char* json;

@@ -14,7 +14,8 @@ void registerRenderTypes(::engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, Camera, ENGINE_FIELD(fieldOfView), ENGINE_FIELD(nearClipPlane),
                    ENGINE_FIELD(farClipPlane), ENGINE_FIELD(depth), ENGINE_FIELD(backgroundColor),
                    ENGINE_FIELD(skyColor), ENGINE_FIELD(fogStart), ENGINE_FIELD(fogEnd),
-                   ENGINE_FIELD(vignette), ENGINE_FIELD(nearFadeStart), ENGINE_FIELD(nearFadeEnd));
+                   ENGINE_FIELD(vignette), ENGINE_FIELD(nearFadeStart), ENGINE_FIELD(nearFadeEnd),
+                   ENGINE_FIELD(labelCeiling));
   ENGINE_COMPONENT(registry, TextLabel, ENGINE_FIELD(text), ENGINE_FIELD(color),
                    ENGINE_FIELD(characterSize), ENGINE_FIELD(faceCamera), ENGINE_FIELD(outline),
                    ENGINE_FIELD(outlineColor), ENGINE_FIELD(fadeNear));
@@ -75,6 +76,14 @@ Vector3 Camera::worldToScreenPoint(Vector3 world, float screenWidth, float scree
   float w = -view.z;  // GL's clip w for a perspective projection
   if (w == 0) w = 1e-6f;
   return {(ndc.x / w * 0.5f + 0.5f) * screenWidth, (ndc.y / w * 0.5f + 0.5f) * screenHeight, w};
+}
+
+float Camera::shownBelowLabelCeiling(Vector3 top, float aspect) const {
+  if (labelCeiling <= 0) return 1;
+  constexpr float kFadeBand = 0.04f;  // of the screen height: the fade is quick, not a pop
+  const Vector3 screen = worldToScreenPoint(top, aspect, 1);
+  if (screen.z <= 0) return 1;
+  return std::clamp((labelCeiling - screen.y) / kFadeBand, 0.0f, 1.0f);
 }
 
 }  // namespace engine

@@ -50,6 +50,9 @@ class Camera : public Component {
   // start and shown in full from the end (0: no fade): pieces the view sweeps past.
   float nearFadeStart = 0;
   float nearFadeEnd = 0;
+  // World labels fade out as their top reaches this height of the screen (a fraction from
+  // the bottom; 0: anywhere), so that none is drawn over the HUD above it.
+  float labelCeiling = 0;
 
   // The camera that renders this frame, or null.
   static Camera* main();
@@ -58,6 +61,8 @@ class Camera : public Component {
   // World point to screen pixels (x right, y up, origin bottom left); z is the distance
   // in front of the camera (negative behind it).
   Vector3 worldToScreenPoint(Vector3 world, float screenWidth, float screenHeight) const;
+  // How much of a label whose top is at `top` shows under the label ceiling (0 to 1).
+  float shownBelowLabelCeiling(Vector3 top, float aspect) const;
 
  protected:
   void onActiveChanged(bool active) override;

@@ -107,6 +107,17 @@ void RenderModule::addWorld(float aspect) {
       if (pose->flash) color = pose->flash->flashed(color);
     }
     Color outlineColor = label->outlineColor;
+    {
+      // The label's top: half an em over its centre, the way the camera sees up.
+      const Vector3 at{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
+      const float emHigh = label->characterSize *
+                           Vector3{model.at(0, 1), model.at(1, 1), model.at(2, 1)}.magnitude();
+      const float shown =
+          camera->shownBelowLabelCeiling(at + camera->transform().up() * (0.6f * emHigh), aspect);
+      if (shown <= 0) continue;
+      color.a *= shown;
+      outlineColor.a *= shown;
+    }
     if (label->fadeNear) {
       const Vector3 at{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
       const float shown = list_.camera.nearFadeAt(Vector3::distance(at, list_.camera.position));

@@ -6,14 +6,14 @@
 
 #include "engine/input/input.h"
 #include "engine/object.h"
-#include "engine/physics/components.h"
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_module.h"
+#include "game/autopilot/casual.h"
+#include "game/autopilot/pieces.h"
 #include "game/input/ui_button.h"
-#include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/sphere_scripts.h"
 #include "game/store/store_views.h"
@@ -56,77 +56,38 @@ constexpr float kCargoHigh = 1.6f;  // the band the riding balls fill above the 
 constexpr float kMinMove = 0.05f;   // pixels: a finger that rests keeps its last drag
 constexpr float kFingerX = 360, kFingerLow = 200, kFingerHigh = 1080, kFingerHome = 640;
 constexpr float kFingerSlack = 160;  // a slow finger this far from home lifts and comes back
-
-struct Box {
-  float minX, maxX, minY, maxY;
-};
-
-// World bounds of the colliders on an object and below it (rotation ignored: the pieces
-// stand upright).
-std::optional<Box> boundsOf(const engine::GameObject& object) {
-  std::optional<Box> box;
-  for (engine::Collider* c : object.getComponentsInChildren<engine::Collider>()) {
-    engine::Vector3 half;
-    if (auto* b = dynamic_cast<engine::BoxCollider*>(c)) {
-      half = b->size * 0.5f;
-    } else if (auto* s = dynamic_cast<engine::SphereCollider*>(c)) {
-      half = engine::Vector3{s->radius, s->radius, s->radius};
-    } else if (auto* k = dynamic_cast<engine::CapsuleCollider*>(c)) {
-      half = engine::Vector3{k->radius, k->height / 2, k->radius};
-    } else {
-      continue;
-    }
-    const engine::Transform& t = c->gameObject().transform();
-    engine::Vector3 scale = t.lossyScale();
-    engine::Vector3 centre = t.transformPoint(c->center);
-    float hx = std::abs(half.x * scale.x), hy = std::abs(half.y * scale.y);
-    Box b{centre.x - hx, centre.x + hx, centre.y - hy, centre.y + hy};
-    if (!box) {
-      box = b;
-    } else {
-      box = Box{std::min(box->minX, b.minX), std::max(box->maxX, b.maxX),
-                std::min(box->minY, b.minY), std::max(box->maxY, b.maxY)};
-    }
-  }
-  return box;
-}
-
-// What a piece is worth to the balls passing through it: positive is good.
-struct Piece {
-  Box box;
-  enum class Kind { Gain, Wall, Kill, PanObstacle, Goal } kind;
-  float value = 0;  // balls won (Gain) or the hits a wall still needs (Wall)
-};
-
-template <class T>
-void collect(engine::Scene& scene, Piece::Kind kind, std::vector<Piece>& out,
-             float (*value)(const T&)) {
-  for (T* script : scene.findObjectsOfType<T>()) {
-    if (auto box = boundsOf(script->gameObject())) out.push_back({*box, kind, value(*script)});
-  }
-}
-
-std::vector<Piece> piecesOfLevel(engine::Scene& scene) {
-  std::vector<Piece> pieces;
-  collect<MultiplySphere>(scene, Piece::Kind::Gain, pieces, [](const MultiplySphere& g) {
-    return float(std::max(g.multiplyCount - 1, 0)) +
-           (g.isIcreaseNow ? 0.f : 0.1f * float(g.increaceCount));
-  });
-  collect<DeleteSphereWall>(scene, Piece::Kind::Wall, pieces, [](const DeleteSphereWall& w) {
-    return float(w.ballCountToDestroyWall);
-  });
-  collect<ContactWithBlock>(scene, Piece::Kind::Kill, pieces,
-                            [](const ContactWithBlock&) { return 0.f; });
-  collect<DeleteSphere>(scene, Piece::Kind::Kill, pieces, [](const DeleteSphere&) { return 0.f; });
-  collect<FailGame>(scene, Piece::Kind::PanObstacle, pieces, [](const FailGame&) { return 0.f; });
-  collect<VictoryTrigger>(scene, Piece::Kind::Goal, pieces,
-                          [](const VictoryTrigger&) { return 0.f; });
-  return pieces;
-}
+constexpr float kAdderWorth = 0.1f;  // per ball a gate adds, against a multiplier's n - 1
 
 }  // namespace
 
-float Autopilot::targetLane(const engine::GameObject& pan) {
+const char* playerName(PlayerKind kind) {
+  switch (kind) {
+    case PlayerKind::Expert:
+      return "expert";
+    case PlayerKind::Casual:
+      return "casual";
+    case PlayerKind::Idle:
+      return "idle";
+  }
+  return "?";
+}
+
+std::optional<PlayerKind> playerFromName(std::string_view name) {
+  for (PlayerKind kind : kPlayerKinds)
+    if (name == playerName(kind)) return kind;
+  return std::nullopt;
+}
+
+Autopilot::Autopilot() : Autopilot(Options{}) {}
+
+Autopilot::Autopilot(Options options) : options_(options) {
+  if (options_.player == PlayerKind::Casual)
+    casual_ = std::make_unique<CasualPlayer>(options_.seed);
+}
+
+Autopilot::~Autopilot() = default;
+
+float Autopilot::targetLane(const engine::GameObject& pan, const LaneChoice& choice) {
   engine::Scene& scene = pan.scene();
   const float panY = pan.transform().position().y;
   auto panBox = boundsOf(pan);
@@ -150,6 +111,8 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
   const float panLow = panBox->minY - panY, panHigh = panBox->maxY - panY;
 
   std::vector<Piece> pieces = piecesOfLevel(scene);
+  if (choice.sees)
+    std::erase_if(pieces, [&](const Piece& piece) { return !choice.sees(*piece.object); });
   // Only the next row of pieces picks the lane: there is time to change lanes between rows,
   // so a wall two rows ahead must not steer the balls past a gate now. Pan obstacles count
   // from further off, since the pan itself must get round them.
@@ -170,10 +133,11 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
     highest = std::min(highest, field->top);
   }
   float bestY = panY, bestScore = -1e30f;
+  std::vector<std::pair<float, float>> worths;  // each height tried and what it is worth
   for (float dy = -kLaneRange; dy <= kLaneRange; dy += kLaneStep) {
     const float y = panY + dy;
     if (y < lowest - kLaneStep / 2 || y > highest + kLaneStep / 2) continue;
-    float score = -0.02f * std::abs(dy);  // stay put unless something is worth moving for
+    float score = 0;
     for (const Piece& piece : pieces) {
       const float ahead = std::max(0.0f, piece.box.minX - panBox->maxX);
       const float near = 1.0f / (1.0f + ahead / 6.0f);
@@ -184,7 +148,8 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
       const float cargo = overlap(cargoLow, cargoHigh);
       switch (piece.kind) {
         case Piece::Kind::Gain:
-          score += near * cargo * piece.value * balls;
+          score += near * cargo * balls *
+                   (piece.value + std::min(kAdderWorth * piece.adds, choice.adderCap));
           break;
         case Piece::Kind::Wall:
           // Hits cost balls; a wall that needs more than there are stops them all.
@@ -193,20 +158,39 @@ float Autopilot::targetLane(const engine::GameObject& pan) {
         case Piece::Kind::Kill:
           score -= near * cargo * 4 * balls;
           break;
-        case Piece::Kind::PanObstacle:
-          score -= near * (overlap(panLow - 0.5f, panHigh + 0.5f) > 0 ? 1e6f : 0.0f);
+        case Piece::Kind::PanObstacle: {
+          // One alongside the pan already blocks the whole way there, not just the lane.
+          const bool alongside = piece.box.minX <= panBox->maxX + 1;
+          const float low = std::min(y, alongside ? panY : y) + panLow - 0.5f;
+          const float high = std::max(y, alongside ? panY : y) + panHigh + 0.5f;
+          if (low < piece.box.maxY && high > piece.box.minY) score -= near * 1e6f;
           break;
+        }
         case Piece::Kind::Goal:  // the balls must ride through the victory volume
           score += near * cargo * 2 * balls;
           break;
       }
     }
+    worths.emplace_back(y, score);
+    score -= 0.02f * std::abs(dy);  // stay put unless something is worth moving for
     if (score > bestScore) {
       bestScore = score;
       bestY = y;
     }
   }
-  return bestY;
+  if (choice.middle <= 0 || worths.empty()) return bestY;
+  // The middle of the heights around the best that are worth as much, within reach.
+  const auto best =
+      std::find_if(worths.begin(), worths.end(), [&](const auto& w) { return w.first == bestY; });
+  if (best == worths.end()) return bestY;
+  const float tolerance = 0.02f * std::max(1.0f, std::abs(best->second));
+  auto alike = [&](const std::pair<float, float>& w) {
+    return w.second >= best->second - tolerance && std::abs(w.first - bestY) <= choice.middle;
+  };
+  auto low = best, high = best;
+  while (low != worths.begin() && alike(*(low - 1))) --low;
+  while (high + 1 != worths.end() && alike(*(high + 1))) ++high;
+  return (low->first + high->first) / 2;
 }
 
 void Autopilot::drag(engine::InputState& input, float deltaY) {
@@ -232,13 +216,7 @@ void Autopilot::drag(engine::InputState& input, float deltaY) {
 }
 
 void Autopilot::steer(engine::InputState& input) {
-  PanMove* pan = nullptr;
-  for (PanMove* p : engine::Scene::current().findObjectsOfType<PanMove>()) {
-    if (!p->gameObject().destroyRequested()) {
-      pan = p;
-      break;
-    }
-  }
+  PanMove* pan = panInPlay(engine::Scene::current());
   if (!pan || !pan->isStart) {  // steering starts with the first ball on the pan
     releaseFinger(input);
     return;
@@ -251,10 +229,7 @@ void Autopilot::steer(engine::InputState& input) {
     wanted = std::copysign(std::min(kMaxSpeed, std::sqrt(2 * kMaxAccel * std::abs(error))), error);
   const float step = kMaxAccel * engine::Time::deltaTime();
   speed_ = std::clamp(wanted, speed_ - step, speed_ + step);
-  float sensitivity = 1;
-  if (auto* sampler = engine::Scene::current().findObjectOfType<InputSystem>())
-    sensitivity = sampler->sensitivity != 0 ? sampler->sensitivity : 1;
-  drag(input, speed_ / sensitivity);
+  drag(input, speed_ / dragSensitivity(engine::Scene::current()));
 }
 
 std::optional<engine::Vector2> Autopilot::buttonPoint(const std::string& componentName,
@@ -406,10 +381,12 @@ void Autopilot::beforeFrame(engine::Runtime& runtime, engine::InputState& input)
   settledFrames_ = celebrationPlaying(screen) ? 0 : settledFrames_ + 1;
 
   if (dynamic_cast<const UiGameScreen*>(screen)) {
-    if (options_.steer) steer(input);
+    if (options_.player == PlayerKind::Expert) steer(input);
+    if (casual_) casual_->steer(input);
     return;
   }
   releaseFinger(input);
+  if (casual_) casual_->liftFinger(input);
   if (options_.shop && options_.tapMenus && dynamic_cast<const UiStoreScreen*>(screen)) {
     shop(input);
     return;

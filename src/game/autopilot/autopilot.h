@@ -8,18 +8,22 @@
 //    rewards on, it first taps the x3 reward on every second victory and the revival on a
 //    defeat (while that button is shown), and falls back to the plain button when the
 //    screen is still there at the next try;
-//  - during play it drags one finger up and down to steer the pan towards the best lane of
-//    the pieces coming at it (gates with the largest multiplier, walls it can break, away
-//    from blocks, removal zones and the pan's obstacles);
+//  - during play the expert drags one finger up and down to steer the pan towards the best
+//    lane of the pieces coming at it (gates with the largest multiplier, walls it can break,
+//    away from blocks, removal zones and the pan's obstacles); the casual player steers as a
+//    person does (casual.h); the idle player never steers;
 //  - with `shop`, after a victory that leaves the money for a random unlock, it taps STORE
 //    on the main menu, taps the unlock button, swipes to the second page and back, and taps
 //    back to the menu.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/math.h"
+#include "game/autopilot/player.h"
 
 namespace engine {
 class InputState;
@@ -29,11 +33,23 @@ class GameObject;
 
 namespace game {
 
+class CasualPlayer;
+
+// How a lane is chosen: which pieces count, what an adder gate is worth at most per riding
+// ball (a multiplier of n is worth n - 1, an adder of n 0.1 n), and whether the pan aims at
+// the middle of the best opening, as far as `middle` from its edge (0: the nearest best).
+struct LaneChoice {
+  std::function<bool(const engine::GameObject&)> sees;  // null: every piece
+  float adderCap = 1e30f;
+  float middle = 0;
+};
+
 class Autopilot {
  public:
   struct Options {
-    bool tapMenus = true;  // start, complete and restart
-    bool steer = true;     // drag the pan during play
+    bool tapMenus = true;                    // start, complete and restart
+    PlayerKind player = PlayerKind::Expert;  // who steers the pan during play
+    uint32_t seed = 0;                       // the casual player's draws come from it
     // How long a screen is looked at before its button is tapped, counted from the end of
     // its celebration (the victory's count-up, the purse's on the menu) if one plays.
     int menuDelayFrames = 20;
@@ -41,8 +57,9 @@ class Autopilot {
     bool adsRewards = false;  // x3 on every second victory, a revival after a defeat
   };
 
-  Autopilot() = default;
-  explicit Autopilot(Options options) : options_(options) {}
+  Autopilot();
+  explicit Autopilot(Options options);
+  ~Autopilot();
 
   // Pushes this frame's events into `input` (before the runtime's frame).
   void beforeFrame(engine::Runtime& runtime, engine::InputState& input);
@@ -53,7 +70,7 @@ class Autopilot {
                                                     int screenWidth, int screenHeight);
 
   // Where the pan should be (world y) for the pieces ahead of it; public for tools.
-  static float targetLane(const engine::GameObject& pan);
+  static float targetLane(const engine::GameObject& pan, const LaneChoice& choice = {});
 
   int taps() const { return taps_; }
   int storeVisits() const { return storeVisits_; }
@@ -74,11 +91,12 @@ class Autopilot {
   const char* rewardButtonFor(const void* screen) const;
 
   Options options_;
-  const void* screen_ = nullptr;  // the screen seen last frame
-  int screenFrames_ = 0;          // frames it has been open
-  int settledFrames_ = 0;         // frames since its celebration (if any) played out
-  float speed_ = 0;               // the pan speed the finger asks for now
-  bool nudgeUp_ = false;          // a finger that must not rest alternates tiny moves
+  std::unique_ptr<CasualPlayer> casual_;  // the casual player's steering, when it plays
+  const void* screen_ = nullptr;          // the screen seen last frame
+  int screenFrames_ = 0;                  // frames it has been open
+  int settledFrames_ = 0;                 // frames since its celebration (if any) played out
+  float speed_ = 0;                       // the pan speed the finger asks for now
+  bool nudgeUp_ = false;                  // a finger that must not rest alternates tiny moves
   int taps_ = 0;
   int victories_ = 0;                          // victory screens seen
   bool rewardTried_ = false;                   // this screen's ad button was tapped

@@ -41,7 +41,8 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   selectAdService(options_.ads);
   if (options_.autopilot) {
     Autopilot::Options player;
-    player.steer = options_.autopilotSteers;
+    player.player = options_.player;
+    player.seed = options_.seed;
     player.shop = options_.shop;
     player.adsRewards = options_.adsRewards;
     autopilot_ = std::make_unique<Autopilot>(player);

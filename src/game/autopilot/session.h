@@ -12,6 +12,7 @@
 #include "engine/backend/headless/headless.h"
 #include "engine/input/recording.h"
 #include "game/ads/google_ad_mob_service.h"
+#include "game/autopilot/player.h"
 
 namespace game {
 
@@ -37,8 +38,8 @@ struct SessionOptions {
   std::filesystem::path assetsRoot;  // empty: the source tree's assets/
   uint32_t seed = 12345;
   bool autopilot = false;
-  bool shop = false;            // the autopilot visits the store after victories that pay for it
-  bool autopilotSteers = true;  // false: an idle player, who only taps the menu buttons
+  bool shop = false;  // the autopilot visits the store after victories that pay for it
+  PlayerKind player = PlayerKind::Expert;  // who steers: the autopilot, a casual or an idle player
   const engine::InputRecording* input = nullptr;   // replayed frame by frame
   engine::InputRecording* record = nullptr;        // what was fed, autopilot included
   std::shared_ptr<engine::PreferenceStore> prefs;  // saved data; null: a fresh store in memory
