@@ -51,6 +51,7 @@ std::unique_ptr<Runtime> makeRuntime(const BenchAssets& assets) {
 void BM_FrameWithScripts(benchmark::State& state) {
   BenchAssets assets;
   auto runtime = makeRuntime(assets);
+  RuntimeScope current(*runtime);
   auto ball = runtime->resources().load<Prefab>("prefabs/ball.json");
   for (int i = 0; i < state.range(0); ++i)
     runtime->scene().instantiate(*ball, Vector3{float(i % 40), float(i / 40), 0},
@@ -65,6 +66,7 @@ BENCHMARK(BM_FrameWithScripts)->Arg(100)->Arg(1000);
 void BM_InstantiateAndDestroy(benchmark::State& state) {
   BenchAssets assets;
   auto runtime = makeRuntime(assets);
+  RuntimeScope current(*runtime);
   auto ball = runtime->resources().load<Prefab>("prefabs/ball.json");
   for (int i = 0; i < 1000; ++i) runtime->scene().instantiate(*ball);
   const int batch = 100;

@@ -24,6 +24,7 @@ namespace {
 
 void BM_GameFrameWith1000Balls(benchmark::State& state) {
   game::GameSession session;
+  engine::RuntimeScope current(session.runtime());
   session.start();
   game::setUpBallPile(session, int(state.range(0)));
   engine::Scene& scene = session.runtime().scene();

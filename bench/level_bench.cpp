@@ -57,16 +57,17 @@ LevelRun play(int index) {
   game::SessionOptions options;
   options.autopilot = true;
   game::GameSession session(options);
+  engine::RuntimeScope current(session.runtime());
   session.start();
   session.step();  // start-up: the player's data, level 1
   session.loadLevel(index);
   LevelRun run;
-  int before = game::ScoreCounter::score;
+  int before = game::levelPlay().scoreCounter.score;
   for (int64_t frame = 0; frame < kMaxFrames && session.levelsEnded() == 0; ++frame) {
     const double start = threadMs();
     session.step();
     const double ms = threadMs() - start;
-    const int balls = game::ScoreCounter::score;
+    const int balls = game::levelPlay().scoreCounter.score;
     run.frames.push_back({ms, balls, balls > before});
     run.peak = std::max(run.peak, balls);
     before = balls;

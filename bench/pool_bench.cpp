@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "engine/prefab.h"
 #include "engine/resources.h"
@@ -43,6 +44,7 @@ namespace {
 
 struct World {
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   ecs::Systems systems;
   engine::PrefabRef effect;
 
@@ -51,6 +53,7 @@ struct World {
     engine::RuntimeOptions options;
     options.assetsRoot = PANROLL_ASSETS_DIR;
     runtime = std::make_unique<engine::Runtime>(options);
+    current.emplace(*runtime);
     game::Contexts::resetSharedInstance();
     auto& contexts = game::Contexts::sharedInstance();
     systems.add<game::PoolSystemGroup>(contexts);

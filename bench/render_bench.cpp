@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "engine/backend/sdl/window.h"
@@ -26,6 +27,7 @@ namespace {
 
 struct Scene {
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   std::unique_ptr<engine::sdl::Window> window;
   engine::RenderModule* render = nullptr;
 
@@ -39,6 +41,7 @@ struct Scene {
     engine::RuntimeOptions ro;
     ro.settings = engine::ProjectSettings{};
     runtime = std::make_unique<engine::Runtime>(ro);
+    current.emplace(*runtime);
     engine::addPresentationModules(*runtime);
     render = runtime->module<engine::RenderModule>();
     auto& scene = runtime->scene();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,7 @@ namespace {
 
 struct Harness {
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   std::unique_ptr<game::ConsoleBackend> backend;
   int runs = 0;
   int i = 0;
@@ -34,6 +36,7 @@ struct Harness {
       engine::RuntimeOptions options;
       options.settings = engine::ProjectSettings{};
       runtime = std::make_unique<engine::Runtime>(options);
+      current.emplace(*runtime);
     }
     fresh();
   }

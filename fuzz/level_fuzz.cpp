@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +23,7 @@ struct Scratch {
   std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("panroll-fuzz-level-" + std::to_string(::getpid()));
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   Scratch() {
     game::registerGameTypes();
     std::filesystem::remove_all(root);
@@ -31,6 +33,7 @@ struct Scratch {
     engine::RuntimeOptions options;
     options.assetsRoot = root;
     runtime = std::make_unique<engine::Runtime>(options);
+    current.emplace(*runtime);
   }
   ~Scratch() { std::filesystem::remove_all(root); }
 };

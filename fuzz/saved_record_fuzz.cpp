@@ -9,6 +9,7 @@
 
 PANROLL_FUZZ_TARGET(saved_record) {
   static engine::Runtime runtime;  // owns the preference store (in memory)
+  static engine::RuntimeScope current(runtime);
   static game::Contexts contexts;
   static game::DataStorageGroupSystems storage{contexts};
   static game::GameCleanupSystems cleanup{contexts};

@@ -20,6 +20,7 @@ int benchFrame(const BenchOptions& options) {
     throw std::runtime_error("bench-frame: --balls and --frames must be at least 1");
   engine::TerminalPrinter errors{stderr, engine::TerminalPrinter::Which::ErrorsOnly};
   game::GameSession session;
+  engine::RuntimeScope current(session.runtime());
   session.start();
   game::setUpBallPile(session, options.balls);
   std::vector<double> frameMs;

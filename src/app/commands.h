@@ -52,7 +52,7 @@ struct ValidateOptions {
   double maxGameSeconds = 600;  // a level that takes longer counts as not won
   bool verbose = false;         // show the game's log
   bool json = false;            // one JSON object per level instead of the table
-  int jobs = 0;                 // worker processes; 0: one per core
+  int jobs = 0;                 // worker threads; 0: one per core
   uint32_t firstLevel = 0;      // the levels played, by index in the configured list
   uint32_t lastLevel = UINT32_MAX;
   std::vector<game::PlayerKind> players{std::begin(game::kPlayerKinds),

@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
                               "Only the levels with index A..B in the level list (from 0)");
   validateCommand->add_flag("--json", validate.json,
                             "Print one JSON object per level instead of the table");
-  validateCommand->add_option("--jobs", validate.jobs, "Worker processes (default: one per core)")
+  validateCommand
+      ->add_option("--jobs", validate.jobs,
+                   "Worker threads, one game each at a time (default: one per core)")
       ->check(positive);
   validateCommand
       ->add_option("--max-game-seconds", validate.maxGameSeconds,

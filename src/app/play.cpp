@@ -117,10 +117,9 @@ class JsonLogFile {
 // Every analytics event the game would send, one JSON object per line.
 class AnalyticsFile {
  public:
-  explicit AnalyticsFile(const std::string& path) : file_("--analytics-file", path) {
-    game::AnalyticsEventLog::setOutput(&file_.stream());
-  }
-  ~AnalyticsFile() { game::AnalyticsEventLog::setOutput(nullptr); }
+  explicit AnalyticsFile(const std::string& path) : file_("--analytics-file", path) {}
+  // The current runtime's events go to the file (the file outlives the runtime).
+  void attachToCurrentRuntime() { game::AnalyticsEventLog::setOutput(&file_.stream()); }
   std::string failed() { return file_.failed(); }
 
  private:
@@ -137,7 +136,6 @@ struct Environment {
   std::shared_ptr<engine::PreferenceStore> prefs;  // handed to every runtime of the run
 
   explicit Environment(const PlayOptions& options) {
-    game::Faults::clear();
     if (!options.logFile.empty()) logFile = std::make_unique<JsonLogFile>(options.logFile);
     if (!options.analyticsFile.empty())
       analyticsFile = std::make_unique<AnalyticsFile>(options.analyticsFile);
@@ -166,6 +164,11 @@ struct Environment {
       lost = true;
     }
     return lost && code == 0 ? 1 : code;
+  }
+
+  // What goes to the runtime of the run once it is made (and current).
+  void attachToCurrentRuntime() {
+    if (analyticsFile) analyticsFile->attachToCurrentRuntime();
   }
 };
 
@@ -280,6 +283,8 @@ int playHeadless(const PlayOptions& options) {
   if (!options.recordFile.empty()) so.record = &recording;
 
   game::GameSession session(so);
+  engine::RuntimeScope current(session.runtime());  // the one game of the run
+  env.attachToCurrentRuntime();
   session.onLevelEnded([&](const game::LevelResult& r) {
     printResult(r);
     if (options.stats) printStats(session);
@@ -353,6 +358,8 @@ int playDemo(const PlayOptions& options) {
   so.adsRewards = options.adsRewards;
   so.ads = options.adsFail ? game::AdServiceKind::Fail : game::AdServiceKind::Placeholder;
   game::GameSession session(so);
+  engine::RuntimeScope current(session.runtime());  // the one game of the run
+  env.attachToCurrentRuntime();
   session.start();  // start-up loads the level the saved progress is on
 
   auto start = std::chrono::steady_clock::now();
@@ -362,7 +369,7 @@ int playDemo(const PlayOptions& options) {
         if (session.frames() >= nextReport) {
           nextReport = session.frames() + 300;
           std::printf("  game time %5.1f s, balls %d\n", engine::Time::time(),
-                      game::ScoreCounter::score);
+                      game::levelPlay().scoreCounter.score);
           std::fflush(stdout);
         }
         return session.levelsEnded() > 0 || game::Faults::stopsPlay();
@@ -389,8 +396,12 @@ namespace {
 class WindowGame {
  public:
   explicit WindowGame(const PlayOptions& options)
-      : options_(options), env_(options), runtime_(runtimeOptions(options, env_)) {
+      : options_(options),
+        env_(options),
+        runtime_(runtimeOptions(options, env_)),
+        current_(runtime_) {
     engine::startup::mark("runtime made");
+    env_.attachToCurrentRuntime();
     runtime_.state<game::DeveloperMode>().requested = options.dev;
     game::selectAdService(options.adsFail ? game::AdServiceKind::Fail
                                           : game::AdServiceKind::Placeholder);
@@ -477,14 +488,12 @@ class WindowGame {
                                           : std::string("page: the game goes on"));
   }
 #endif
+  // How the run ends: from the faults this game reported, then from its output files.
+  int exitCode() { return env_.exitCodeAfterOutputs(exitCodeAfterFaults(0)); }
 
   // The process exits right after this game: its window, GL context and SDL are left to the
   // exit instead of being torn down. The runtime and the preference store still close as
   // usual, so everything saved is kept.
-  int exitCodeAfterOutputs(int code) {
-    return env_.exitCodeAfterOutputs(code);
-  }
-
   void leaveWindowToProcessExit() {
     backend_->leaveToProcessExit();
     (void)backend_.release();  // deliberately never destroyed
@@ -515,6 +524,7 @@ class WindowGame {
   const PlayOptions& options_;
   Environment env_;
   engine::Runtime runtime_;
+  engine::RuntimeScope current_;  // the window's game is the process's one runtime
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<game::Autopilot> autopilot_;
   std::unique_ptr<ConsoleExec> exec_;
@@ -585,21 +595,19 @@ int playWindow(const PlayOptions& options) {
       game, 0, 1);
   return 0;
 #else
-  int outputs = 0;
+  int code = 0;
   {
     WindowGame game(options);
     while (game.step()) {
     }
     engine::startup::mark("game over");
-    outputs = game.exitCodeAfterOutputs(0);
+    code = game.exitCode();
     game.leaveWindowToProcessExit();
   }
   engine::startup::mark("game closed, its data saved");
   // Nothing is left to save or flush but the standard streams: the exit skips the static
   // destructors and the libraries' exit handlers (the GL driver's threads, an audio device
   // that may still be opening on its worker).
-  int code = exitCodeAfterFaults(0);
-  if (code == 0) code = outputs;
   std::fflush(nullptr);
   engine::startup::mark("exit");
   std::_Exit(code);

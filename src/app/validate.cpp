@@ -1,17 +1,15 @@
 #include <fmt/format.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -27,6 +25,7 @@
 #include "game/autopilot/level_rules.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
+#include "game/core/game_types.h"
 #include "game/generated/contexts.h"
 #include "game/level/shared_state.h"
 
@@ -69,43 +68,16 @@ struct RunResult {
   std::optional<double> firstLossSeconds;
 };
 
-nlohmann::json toJson(const RunResult& r) {
-  return {{"level", r.run.level},
-          {"seed", r.run.seed},
-          {"player", game::playerName(r.run.player)},
-          {"name", r.name},
-          {"kind", r.kind},
-          {"outcome", r.outcome},
-          {"balls", r.balls},
-          {"peak", r.peak},
-          {"game_s", r.gameSeconds},
-          {"play_s", r.playSeconds},
-          {"real_s", r.realSeconds},
-          {"first_loss_s", r.firstLossSeconds ? nlohmann::json(*r.firstLossSeconds) : nullptr}};
-}
-
-RunResult fromJson(const nlohmann::json& j) {
-  RunResult r;
-  r.run = {j.at("level").get<int>(), j.at("seed").get<uint32_t>(),
-           game::playerFromName(j.at("player").get<std::string>()).value()};
-  r.name = j.at("name");
-  r.kind = j.at("kind");
-  r.outcome = j.at("outcome");
-  r.balls = j.at("balls");
-  r.peak = j.at("peak");
-  r.gameSeconds = j.at("game_s");
-  r.playSeconds = j.at("play_s");
-  r.realSeconds = j.at("real_s");
-  if (!j.at("first_loss_s").is_null()) r.firstLossSeconds = j.at("first_loss_s").get<double>();
-  return r;
-}
-
+// One game: one level played once by one player with one seed, in a game session (and so a
+// runtime) of its own, current on the calling thread while it plays. What each validation
+// thread runs, one game after another.
 RunResult playOne(const Run& run, const ValidateOptions& options) {
   game::SessionOptions so;
   so.seed = run.seed;
   so.autopilot = true;
   so.player = run.player;
   game::GameSession session(so);
+  engine::RuntimeScope current(session.runtime());
   session.start();
   session.step();  // start-up: player data made, level 1 loaded
   if (run.level != 0) session.loadLevel(run.level);
@@ -117,15 +89,16 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   // The first lost ball, timed on the real clock from the start of rolling: the count of
   // balls drops.
   std::optional<double> rollStart, firstLoss;
-  int lastScore = game::ScoreCounter::score;
+  int lastScore = game::levelPlay().scoreCounter.score;
   session.runUntil(
       [&] {
         const double now = engine::Time::unscaledTime();
-        if (!rollStart && game::WorldMove::isStartMoving) rollStart = now;
-        if (!firstLoss && game::ScoreCounter::score < lastScore)
+        const int score = game::levelPlay().scoreCounter.score;
+        if (!rollStart && game::levelPlay().worldMove.isStartMoving) rollStart = now;
+        if (!firstLoss && score < lastScore)
           firstLoss = std::max(0.0, now - rollStart.value_or(now));
-        lastScore = game::ScoreCounter::score;
-        peak = std::max(peak, game::ScoreCounter::score);
+        lastScore = score;
+        peak = std::max(peak, score);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds;
       },
@@ -153,103 +126,63 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   return row;
 }
 
-void writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the parent went away
-    done += size_t(n);
-  }
-}
-
-[[noreturn]] void systemError(const char* what) {
-  throw std::runtime_error(fmt::format("validate-levels: {}: {}", what, std::strerror(errno)));
-}
-
-// Plays the runs in `jobs` child processes (each takes every jobs-th run, so that every worker
-// gets its share of each level) and hands each result to `onResult` as it arrives. Each game
-// has a process of its own, so nothing of one run can reach another.
+// Plays the runs on `jobs` threads, each game in a runtime of its own, and hands each result
+// to `onResult` on the calling thread as it arrives. A thread takes the next run nobody has
+// taken yet, so a long level does not hold up the others. Nothing of one game reaches
+// another: everything a game has lives in its runtime, current on its thread only.
 void playAll(const std::vector<Run>& runs, const ValidateOptions& options, int jobs,
              const std::function<void(const RunResult&)>& onResult) {
   if (jobs <= 1) {
     for (const Run& run : runs) onResult(playOne(run, options));
     return;
   }
-  struct Worker {
-    pid_t pid = -1;
-    int fd = -1;
-    std::string pending;
-  };
-  std::vector<Worker> workers;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  for (int w = 0; w < jobs; ++w) {
-    int fds[2];
-    if (::pipe(fds) != 0) systemError("pipe");
-    pid_t pid = ::fork();
-    if (pid < 0) systemError("fork");
-    if (pid == 0) {
-      ::close(fds[0]);
-      for (const Worker& other : workers) ::close(other.fd);
-      int code = 0;
-      try {
-        for (size_t i = size_t(w); i < runs.size(); i += size_t(jobs))
-          writeAll(fds[1], toJson(playOne(runs[i], options)).dump() + "\n");
-      } catch (const std::exception& error) {
-        writeAll(fds[1], nlohmann::json{{"error", error.what()}}.dump() + "\n");
-        code = 1;
-      }
-      ::close(fds[1]);
-      std::fflush(stdout);
-      ::_exit(code);
-    }
-    ::close(fds[1]);
-    workers.push_back({pid, fds[0], {}});
-  }
-
+  game::registerGameTypes();  // the type registry is filled once, before the threads read it
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<RunResult> finished;
+  size_t next = 0;
+  int working = jobs;
   std::string failure;
-  size_t open = workers.size();
-  while (open > 0) {
-    std::vector<pollfd> polls;
-    for (const Worker& worker : workers)
-      if (worker.fd >= 0) polls.push_back({worker.fd, POLLIN, 0});
-    if (::poll(polls.data(), polls.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      systemError("poll");
+  auto work = [&] {
+    for (;;) {
+      size_t index = 0;
+      {
+        std::lock_guard lock(mutex);
+        if (!failure.empty() || next >= runs.size()) break;
+        index = next++;
+      }
+      try {
+        RunResult result = playOne(runs[index], options);
+        std::lock_guard lock(mutex);
+        finished.push_back(std::move(result));
+      } catch (const std::exception& error) {
+        std::lock_guard lock(mutex);
+        if (failure.empty()) failure = error.what();
+      }
+      changed.notify_one();
     }
-    for (const pollfd& p : polls) {
-      if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      Worker& worker = *std::find_if(workers.begin(), workers.end(),
-                                     [&](const Worker& x) { return x.fd == p.fd; });
-      char buffer[4096];
-      ssize_t n = ::read(worker.fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(worker.fd);
-        worker.fd = -1;
-        --open;
-        continue;
+    std::lock_guard lock(mutex);
+    --working;
+    changed.notify_one();
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(size_t(jobs));
+  for (int i = 0; i < jobs; ++i) threads.emplace_back(work);
+  {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return !finished.empty() || working == 0; });
+      while (!finished.empty()) {
+        RunResult result = std::move(finished.front());
+        finished.pop_front();
+        lock.unlock();
+        onResult(result);
+        lock.lock();
       }
-      worker.pending.append(buffer, size_t(n));
-      for (size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
-        nlohmann::json line = nlohmann::json::parse(worker.pending.substr(0, end));
-        worker.pending.erase(0, end + 1);
-        if (line.contains("error")) {
-          if (failure.empty()) failure = line["error"].get<std::string>();
-          continue;
-        }
-        onResult(fromJson(line));
-      }
+      if (working == 0) break;
     }
   }
-  for (Worker& worker : workers) {
-    int status = 0;
-    while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (failure.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-      failure = fmt::format("a worker process ended abnormally (status {})", status);
-  }
+  for (std::thread& thread : threads) thread.join();
   if (!failure.empty()) throw std::runtime_error("validate-levels: " + failure);
 }
 

@@ -25,13 +25,12 @@ void nameReferences(FieldType& t) {
 }  // namespace
 
 const std::vector<FieldInfo>& ComponentType::fields() const {
-  if (!fieldsResolved_) {
-    allFields_.clear();
+  // Resolved on first use, once, whichever game thread asks first.
+  std::call_once(fieldsResolved_, [this] {
     if (auto* b = base()) allFields_ = b->fields();
     for (auto& f : ownFields_) allFields_.push_back(f);
     for (auto& f : allFields_) nameReferences(f.type);
-    fieldsResolved_ = true;
-  }
+  });
   return allFields_;
 }
 
@@ -68,6 +67,7 @@ ComponentRegistry& ComponentRegistry::instance() {
 }
 
 void ComponentRegistry::include(TypeRegistration registration) {
+  std::lock_guard lock(mutex_);
   if (std::find(included_.begin(), included_.end(), registration) != included_.end()) return;
   included_.push_back(registration);
   registration(*this);

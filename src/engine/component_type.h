@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,7 +64,7 @@ class ComponentType {
   std::unique_ptr<Component> (*create_)() = nullptr;
   bool (*isInstance_)(const Component&) = nullptr;
   mutable std::vector<FieldInfo> allFields_;
-  mutable bool fieldsResolved_ = false;
+  mutable std::once_flag fieldsResolved_;
 };
 
 // Fills a registry with the types of one source file.
@@ -75,8 +76,19 @@ class ComponentRegistry {
  public:
   static ComponentRegistry& instance();
 
-  // Runs `registration` unless it already ran on this registry.
+  // Runs `registration` unless it already ran on this registry. Safe to call from several
+  // threads (each game thread registers before it plays); the first call does the work.
   void include(TypeRegistration registration);
+
+  // Type information of another layer kept with the types (the game's console
+  // declarations), made on first use and filled by the same registration functions.
+  template <class T>
+  T& extension() {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<void>& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
   // Throws std::logic_error when the name or the C++ type is registered twice.
   template <class T>
@@ -107,6 +119,8 @@ class ComponentRegistry {
   std::map<std::string, std::unique_ptr<ComponentType>, std::less<>> byName_;
   std::map<std::type_index, const ComponentType*> byType_;
   std::vector<TypeRegistration> included_;
+  std::map<std::type_index, std::shared_ptr<void>> extensions_;
+  std::recursive_mutex mutex_;  // registrations include others
 };
 
 }  // namespace engine

@@ -25,19 +25,32 @@ Log& Log::instance() {
 }
 
 void Log::write(Severity severity, std::string_view text) {
-  LogMessage message{severity, std::string(text)};
-  // Copy so that a subscriber may unsubscribe (or subscribe) while being called.
-  auto subscribers = subscribers_;
+  const LogMessage message{severity, std::string(text)};
+  deliver(message);
+  if (this == &instance())
+    if (Log* local = ofCurrentRuntime()) local->deliver(message);
+}
+
+void Log::deliver(const LogMessage& message) {
+  // Copy so that a subscriber may unsubscribe (or subscribe, or log) while being called.
+  std::vector<Entry> subscribers;
+  {
+    std::lock_guard lock(mutex_);
+    if (subscribers_.empty()) return;
+    subscribers = subscribers_;
+  }
   for (auto& entry : subscribers) entry.subscriber(message);
 }
 
 Log::SubscriptionId Log::subscribe(Subscriber subscriber) {
+  std::lock_guard lock(mutex_);
   SubscriptionId id = nextId_++;
   subscribers_.push_back({id, std::move(subscriber)});
   return id;
 }
 
 void Log::unsubscribe(SubscriptionId id) {
+  std::lock_guard lock(mutex_);
   std::erase_if(subscribers_, [id](const Entry& entry) { return entry.id == id; });
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The engine log: one sink with three severities. Lines keep their colour tags;
-// subscribers (the console, the JSON log file, the terminal printer) see every message.
+// subscribers (the JSON log file, the terminal printer) see every message. A runtime has a
+// log of its own for its subscribers (the console): they see what is written while that
+// runtime is current, on its thread, and nothing of another runtime's.
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +27,11 @@ class Log {
   using Subscriber = std::function<void(const LogMessage&)>;
   using SubscriptionId = int;
 
+  // The process's sink. Safe to write to from any thread.
   static Log& instance();
+  // The current runtime's own log (null when no runtime is current): messages written to
+  // instance() on the runtime's thread reach its subscribers too.
+  static Log* ofCurrentRuntime();
 
   void write(Severity severity, std::string_view text);
   void info(std::string_view text) { write(Severity::Info, text); }
@@ -39,6 +46,9 @@ class Log {
     SubscriptionId id;
     Subscriber subscriber;
   };
+  void deliver(const LogMessage& message);
+
+  std::mutex mutex_;  // guards the subscriber list
   std::vector<Entry> subscribers_;
   SubscriptionId nextId_ = 1;
 };

@@ -90,6 +90,15 @@ class Resources {
   void forget() {
     (forgetType(typeid(T)), ...);
   }
+  // Puts the asset type `type` in `family` (a loader does it for its own type), so that
+  // forgetFamily<F>() forgets it with the others: the game's configuration unloads all of
+  // its sections this way, whatever sections there are.
+  void joinFamily(std::type_index type, std::type_index family) { families_.emplace(type, family); }
+  template <class Family>
+  void forgetFamily() {
+    for (const auto& [type, family] : families_)
+      if (family == std::type_index(typeid(Family))) forgetType(type);
+  }
   void clearCache();
 
  private:
@@ -98,6 +107,7 @@ class Resources {
   std::map<std::string, Json, std::less<>> json_;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;
   std::set<std::pair<std::type_index, std::string>> loading_;
+  std::map<std::type_index, std::type_index> families_;  // asset type -> its family
 };
 
 }  // namespace engine

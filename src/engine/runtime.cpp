@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +16,7 @@
 namespace engine {
 
 namespace detail {
-Runtime* currentRuntime = nullptr;
+constinit thread_local Runtime* currentRuntime = nullptr;
 
 void throwNoRuntime() {
   throw std::logic_error("no engine runtime is running");
@@ -23,8 +24,8 @@ void throwNoRuntime() {
 }  // namespace detail
 
 size_t nextTypeSlot() {
-  static size_t next = 0;
-  return next++;
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 // --- the state behind the static facades: the current runtime's ---------------------------
@@ -43,6 +44,9 @@ InputState& InputState::current() {
 }
 RandomState& RandomState::current() {
   return Runtime::current().random();
+}
+Log* Log::ofCurrentRuntime() {
+  return detail::currentRuntime ? &detail::currentRuntime->log() : nullptr;
 }
 PreferenceStore& Prefs::store() {
   return Runtime::current().prefs();
@@ -88,31 +92,23 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
   time_.reset(settings_.time.fixedDeltaTime, settings_.time.maximumDeltaTime);
   random_.initState(options_.seed);
   setPrefs(options_.prefs);
-  previous_ = detail::currentRuntime;
-  detail::currentRuntime = this;
 }
 
 Runtime::~Runtime() {
-  ending_ = true;
-  for (auto& m : modules_) m->onSceneUnloading();
-  scene_->destroyAll();
-  routines_->stopEverything();
-  scene_.reset();
-  modules_.clear();
-  moduleCache_.clear();
-  states_.clear();
-  hookErrors_.flush();
-  // Out of the chain of current runtimes, also when destroyed out of order.
-  if (detail::currentRuntime == this) {
-    detail::currentRuntime = previous_;
-  } else {
-    for (Runtime* r = detail::currentRuntime; r; r = r->previous_) {
-      if (r->previous_ == this) {
-        r->previous_ = previous_;
-        break;
-      }
-    }
+  {
+    RuntimeScope scope(*this);
+    ending_ = true;
+    for (auto& m : modules_) m->onSceneUnloading();
+    scene_->destroyAll();
+    routines_->stopEverything();
+    scene_.reset();
+    modules_.clear();
+    moduleCache_.clear();
+    states_.clear();
+    hookErrors_.flush();
   }
+  // A guard that outlives its runtime must not leave it reachable.
+  if (detail::currentRuntime == this) detail::currentRuntime = nullptr;
 }
 
 void Runtime::setPrefs(std::shared_ptr<PreferenceStore> store) {
@@ -120,6 +116,7 @@ void Runtime::setPrefs(std::shared_ptr<PreferenceStore> store) {
 }
 
 void Runtime::loadScene(int buildIndex) {
+  RuntimeScope scope(*this);
   if (buildIndex < 0 || buildIndex >= static_cast<int>(settings_.scenes.size())) {
     if (!options_.settings && !resources_->exists(ProjectSettings::kAssetPath))
       throw std::out_of_range("no scene with build index " + std::to_string(buildIndex) +
@@ -133,6 +130,7 @@ void Runtime::loadScene(int buildIndex) {
 }
 
 void Runtime::loadScene(const std::string& assetPath) {
+  RuntimeScope scope(*this);
   auto asset = resources_->load<SceneAsset>(assetPath);  // fails before anything is torn down
   if (scene_->objectCount() > 0) {
     for (auto& m : modules_) m->onSceneUnloading();
@@ -155,12 +153,14 @@ void Runtime::requestSceneLoad(int buildIndex) {
 
 void Runtime::setFocus(bool focused) {
   if (focused_ == focused) return;
+  RuntimeScope scope(*this);
   focused_ = focused;
   deliverApplicationEvent(true, focused);
 }
 
 void Runtime::setPaused(bool paused) {
   if (paused_ == paused) return;
+  RuntimeScope scope(*this);
   paused_ = paused;
   deliverApplicationEvent(false, paused);
 }
@@ -221,6 +221,7 @@ void Runtime::fixedStep() {
 }
 
 void Runtime::frame(float realDeltaSeconds) {
+  RuntimeScope scope(*this);
   TimeState& t = time_;
   if (!(realDeltaSeconds >= 0)) realDeltaSeconds = 0;
   t.frameCount += 1;
@@ -276,6 +277,7 @@ void Runtime::frame(float realDeltaSeconds) {
 }
 
 uint64_t Runtime::stateHash() const {
+  RuntimeScope scope(const_cast<Runtime&>(*this));  // modules may read through the facades
   StateHasher h;
   for (GameObject* o : scene_->objects()) {
     if (o->presentation()) continue;  // purely visual: not game state

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -111,12 +112,28 @@ struct RuntimeOptions {
 
 class Runtime;
 namespace detail {
-// The current runtime (see Runtime::current). One pointer for the whole engine, as a GUI
-// library keeps its current context: the static facades scripts call (Time, Input, Random,
-// Prefs, Camera::main, Scene::current, PhysicsModule::current) all read through it.
-extern Runtime* currentRuntime;
+// The current runtime (see Runtime::current). One pointer per thread, as a GUI library
+// keeps its current context: the static facades scripts call (Time, Input, Random, Prefs,
+// Camera::main, Scene::current, PhysicsModule::current) all read through it. Each thread
+// has its own, so runtimes on different threads never see each other.
+extern constinit thread_local Runtime* currentRuntime;
 [[noreturn]] void throwNoRuntime();
 }  // namespace detail
+
+// Makes `runtime` current on this thread for the guard's scope, and the one current before
+// it current again when the guard goes (guards nest).
+class RuntimeScope {
+ public:
+  explicit RuntimeScope(Runtime& runtime) : previous_(detail::currentRuntime) {
+    detail::currentRuntime = &runtime;
+  }
+  ~RuntimeScope() { detail::currentRuntime = previous_; }
+  RuntimeScope(const RuntimeScope&) = delete;
+  RuntimeScope& operator=(const RuntimeScope&) = delete;
+
+ private:
+  Runtime* previous_;
+};
 
 class Runtime {
  public:
@@ -125,11 +142,13 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The runtime in use: the last one constructed and not yet destroyed. Destroying it makes
-  // the one before it current again. Everything a running game has lives in the runtime
-  // (scene, time, input, random source, preference store, modules, per-run state), so two
-  // runtimes made one after the other share nothing. current() throws std::logic_error when
-  // no runtime exists.
+  // The runtime in use on this thread: the one the innermost RuntimeScope made current.
+  // Creating a runtime does not make it current; its own entry points (frame, loadScene,
+  // the focus and pause changes, addModule, stateHash and its destruction) run under a
+  // guard of their own, so runtimes can run frame by frame in turn. Everything a running
+  // game has lives in the runtime (scene, time, input, random source, preference store,
+  // modules, per-run state: the game's contexts and level-play values too), so two runtimes
+  // share nothing. current() throws std::logic_error when none is current.
   static Runtime& current() {
     if (!detail::currentRuntime) detail::throwNoRuntime();
     return *detail::currentRuntime;
@@ -142,6 +161,8 @@ class Runtime {
   // Where failing callbacks and module hooks are logged: once each, counted, and the
   // counts logged when the scene unloads or the runtime ends.
   RepeatedErrors& hookErrors() { return hookErrors_; }
+  // This runtime's own log subscribers (see Log::ofCurrentRuntime).
+  Log& log() { return log_; }
   TimeState& time() { return time_; }
   InputState& input() { return input_; }
   RandomState& random() { return random_; }
@@ -156,6 +177,7 @@ class Runtime {
   T& addModule(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    RuntimeScope scope(*this);
     ref.runtime_ = this;
     modules_.push_back(std::move(owned));
     moduleCache_.clear();
@@ -177,13 +199,25 @@ class Runtime {
   }
 
   // A value of type T that lives as long as this runtime, made on first use: state of a
-  // run that scripts or modules keep between frames (the game's open screen, ...).
+  // run that scripts, systems or modules keep between frames (the game's contexts, its
+  // level-play values, its open screen, ...). The one accessor for per-run state.
   template <class T>
   T& state() {
     const size_t slot = typeSlot<T>();
     if (slot >= states_.size()) states_.resize(slot + 1);
     if (!states_[slot]) states_[slot] = std::make_shared<T>();
     return *static_cast<T*>(states_[slot].get());
+  }
+  // Replaces the state of type T by a fresh one; the old one goes after the new one is in
+  // place, so whatever its destruction reaches finds the fresh one.
+  template <class T>
+  T& resetState() {
+    const size_t slot = typeSlot<T>();
+    if (slot >= states_.size()) states_.resize(slot + 1);
+    std::shared_ptr<void> old = std::exchange(states_[slot], std::make_shared<T>());
+    T& fresh = *static_cast<T*>(states_[slot].get());
+    old.reset();
+    return fresh;
   }
 
   // Loads a scene now (start-up, tests). Throws AssetError for a bad scene file and
@@ -221,6 +255,7 @@ class Runtime {
   RuntimeOptions options_;
   ProjectSettings settings_;
   RepeatedErrors hookErrors_;
+  Log log_;
   TimeState time_;
   InputState input_;
   RandomState random_;
@@ -235,7 +270,6 @@ class Runtime {
   std::unique_ptr<RoutineScheduler> routines_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<EngineModule>> modules_;
-  Runtime* previous_ = nullptr;
   std::optional<std::string> pendingScene_;
   int pendingSceneIndex_ = -1;
   int currentSceneIndex_ = -1;

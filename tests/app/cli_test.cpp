@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -334,3 +335,18 @@ TEST_F(CliTest, AFailingExecLineIsAnErrorOfTheRun) {
 }
 
 }  // namespace
+
+// The validator's games on threads sum up to what one thread playing them in turn prints:
+// nothing of one game reaches another. Only the measured times differ.
+TEST_F(CliTest, ValidateLevelsOnThreadsPrintsWhatOneThreadPrints) {
+  auto table = [](std::string json) {
+    return std::regex_replace(json, std::regex(",\"real_s\":[^,]*,\"ratio\":[^}]*"), "");
+  };
+  Result one = panroll("validate-levels --levels 0..1 --seeds 1..2 --json --jobs 1");
+  Result three = panroll("validate-levels --levels 0..1 --seeds 1..2 --json --jobs 3");
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  ASSERT_EQ(three.exitCode, 0) << three.err;
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
+  EXPECT_EQ(table(three.out), table(one.out));
+  EXPECT_NE(three.err.find("on 3 workers"), std::string::npos) << three.err;
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/backend/sdl/backend.h"
@@ -21,6 +22,7 @@ class ConsoleWindow : public testing::Test {
   void SetUp() override {
     game::RootConfig::Unload();
     runtime_ = std::make_unique<engine::Runtime>();
+    current_.emplace(*runtime_);
     try {
       engine::sdl::BackendOptions options;
       options.window.hidden = true;
@@ -69,6 +71,7 @@ class ConsoleWindow : public testing::Test {
   }
 
   std::unique_ptr<engine::Runtime> runtime_;
+  std::optional<engine::RuntimeScope> current_;
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
 };
 

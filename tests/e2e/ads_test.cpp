@@ -38,7 +38,7 @@ View& view() {
 void loseEveryBall() {
   for (game::Sphere* ball : engine::Scene::current().findObjectsOfType<game::Sphere>())
     engine::destroy(ball->gameObject());
-  game::ScoreCounter::score = 0;
+  game::levelPlay().scoreCounter.score = 0;
 }
 
 TEST(Ads, TheX3RewardTriplesTheLevelsMoneyAndARevivedLevelCanBeWon) {
@@ -60,26 +60,28 @@ TEST(Ads, TheX3RewardTriplesTheLevelsMoneyAndARevivedLevelCanBeWon) {
   EXPECT_EQ(g.level().levelIndex().value, 2);
 
   // Level 3 is lost as soon as it rolls, revived by the autopilot, and won.
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-          kLevelFrames, "play of level 3");
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      kLevelFrames, "play of level 3");
   loseEveryBall();
   g.until([&] { return g.results.size() == 3; }, 10, "the defeat");
   EXPECT_EQ(g.results[2].outcome, game::LevelOutcome::Defeat);
   auto& revive = view<game::UiAdsRewardRevivalView>();
   EXPECT_TRUE(revive.gameObject().activeSelf());
   g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
-  EXPECT_EQ(game::LevelRevival::count, 1);
+  EXPECT_EQ(game::levelPlay().levelRevival.count, 1);
   EXPECT_FALSE(revive.gameObject().activeSelf()) << "one revival per level attempt";
   EXPECT_TRUE(g.contexts().game.currentGameEntity()->isGameStarted());
   EXPECT_GT(engine::Time::timeScale(), 0);
   g.frames(60);
-  EXPECT_GE(game::ScoreCounter::score, 1) << "the ten balls landed on the pan";
+  EXPECT_GE(game::levelPlay().scoreCounter.score, 1) << "the ten balls landed on the pan";
 
   g.until([&] { return g.results.size() == 4; }, kLevelFrames, "the end of the revived level");
   EXPECT_EQ(g.results[3].outcome, game::LevelOutcome::Victory);
   EXPECT_EQ(g.results[3].index, 2);
   g.until([&] { return g.showing<game::UiMainMenuScreen>(); }, 600, "the main menu");
-  EXPECT_EQ(game::LevelRevival::count, 0) << "the next level load offers a revival again";
+  EXPECT_EQ(game::levelPlay().levelRevival.count, 0)
+      << "the next level load offers a revival again";
   EXPECT_TRUE(revive.gameObject().activeSelf());
   for (auto& m : g.log) EXPECT_NE(m.severity, engine::Severity::Error) << m.text;
 }
@@ -99,14 +101,14 @@ engine::GameObject& pan(Game& g) {
 // the revived balls win the level, which the analytics report with its continue.
 TEST(Ads, ARevivalAfterTheFinishWasMissedBringsTheFinishAgainAndTheLevelIsWon) {
   std::ostringstream record;
-  game::AnalyticsEventLog::setOutput(&record);
   {
     Game g(withAdRewards());
+    game::AnalyticsEventLog::setOutput(&record);  // the game's runtime's events
     g.frames(1);
     auto* finish = g.level().levelObject().value->getComponentInChildren<game::Finish>();
     ASSERT_NE(finish, nullptr);
-    g.until([&] { return game::WorldMove::isStartMoving && xOf(*finish) < 40; }, kLevelFrames,
-            "the finish coming");
+    g.until([&] { return game::levelPlay().worldMove.isStartMoving && xOf(*finish) < 40; },
+            kLevelFrames, "the finish coming");
     // The balls go where the finish does not sweep: still counted, never arriving.
     for (game::Sphere* ball : engine::Scene::current().findObjectsOfType<game::Sphere>())
       engine::destroy(ball->gameObject());
@@ -114,17 +116,16 @@ TEST(Ads, ARevivalAfterTheFinishWasMissedBringsTheFinishAgainAndTheLevelIsWon) {
     EXPECT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
     EXPECT_EQ(game::level::defeatCause(), game::level::DefeatCause::FinishMissed);
     g.until([&] { return g.showing<game::UiGameScreen>(); }, 120, "the revival");
-    EXPECT_EQ(game::LevelRevival::count, 1);
+    EXPECT_EQ(game::levelPlay().levelRevival.count, 1);
     g.frames(60);
     EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
-    EXPECT_TRUE(game::WorldMove::isStartMoving);
+    EXPECT_TRUE(game::levelPlay().worldMove.isStartMoving);
     EXPECT_GT(xOf(*finish), xOf(*pan(g).getComponent<game::PanMove>())) << "ahead again";
-    EXPECT_GE(game::ScoreCounter::score, 1);
+    EXPECT_GE(game::levelPlay().scoreCounter.score, 1);
     g.until([&] { return g.results.size() == 2; }, kLevelFrames, "the end of the revived level");
     EXPECT_EQ(g.results[1].outcome, game::LevelOutcome::Victory);
     EXPECT_EQ(g.results[1].index, 0);
   }
-  game::AnalyticsEventLog::setOutput(nullptr);
   auto finishes = analyticsLines(record.str(), "level_finish");
   ASSERT_EQ(finishes.size(), 2u) << record.str();
   EXPECT_EQ(finishes[0]["parameters"]["result"], "lose");
@@ -142,8 +143,9 @@ TEST(Ads, ARevivalAfterAPanCrashPutsThePanBackWithTheObstacleAhead) {
   Game g(withAdRewards());
   g.session->step();
   g.session->loadLevel(4);  // level 5 has pan obstacles
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-          kLevelFrames, "play of level 5");
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      kLevelFrames, "play of level 5");
   engine::GameObject& wrecked = pan(g);
   auto obstacles = g.level().levelObject().value->getComponentsInChildren<game::FailGame>();
   ASSERT_FALSE(obstacles.empty());
@@ -166,7 +168,7 @@ TEST(Ads, ARevivalAfterAPanCrashPutsThePanBackWithTheObstacleAhead) {
   g.frames(60);
   EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
   EXPECT_LT(xOf(obstacle), before) << "the world rolls";
-  EXPECT_GE(game::ScoreCounter::score, 1) << "the ten balls landed on the pan";
+  EXPECT_GE(game::levelPlay().scoreCounter.score, 1) << "the ten balls landed on the pan";
 }
 
 // Balls destroyed by a piece that is still on the pan: the revived balls must not drop into
@@ -191,7 +193,7 @@ TEST(Ads, ARevivalDropsTheBallsClearOfThePieceThatDestroyedThem) {
   }
   g.frames(60);
   EXPECT_EQ(g.results.size(), 1u) << "the revived level goes on";
-  EXPECT_GE(game::ScoreCounter::score, game::LevelRevival::kBalls / 2);
+  EXPECT_GE(game::levelPlay().scoreCounter.score, game::LevelRevival::kBalls / 2);
 }
 
 TEST(Ads, WithAFailingServiceTheAdButtonsPayNothingAndTheGameGoesOn) {

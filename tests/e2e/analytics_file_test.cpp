@@ -23,16 +23,18 @@ std::vector<std::string> keys(const nlohmann::ordered_json& object) {
 
 TEST(AnalyticsFile, AWonAndALostLevelEachHaveAStartAndAFinishWithEveryParameter) {
   std::ostringstream record;
-  game::AnalyticsEventLog::setOutput(&record);
   {
     Game g(withAutopilot());
+    game::AnalyticsEventLog::setOutput(&record);  // the game's runtime's events
     g.until([&] { return g.results.size() == 1; }, 60 * 60, "the end of level 1");
-    g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-            60 * 60, "play of level 2");
-    game::ScoreCounter::score = 0;
+    g.until(
+        [&] {
+          return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving;
+        },
+        60 * 60, "play of level 2");
+    game::levelPlay().scoreCounter.score = 0;
     g.until([&] { return g.results.size() == 2; }, 10, "the defeat");
   }
-  game::AnalyticsEventLog::setOutput(nullptr);
 
   auto starts = analyticsLines(record.str(), "level_start");
   auto finishes = analyticsLines(record.str(), "level_finish");

@@ -58,9 +58,10 @@ TEST(AudioFlow, TheThemeDucksUnderTheWinJingleAndComesBack) {
 TEST(AudioFlow, TheThemeStaysDuckedUnderTheFailJingleUntilTheRetry) {
   Game g(withAutopilot());
   Music music{g};
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-          60 * 60, "play");
-  game::ScoreCounter::score = 0;
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      60 * 60, "play");
+  game::levelPlay().scoreCounter.score = 0;
   g.until([&] { return !g.results.empty(); }, 10, "the defeat");
   g.until([&] { return music.volume() < 0.3f; }, 10, "the duck");
   // The autopilot taps retry; the reload restarts the clock and the jingle runs out.

@@ -64,10 +64,10 @@ TEST(ConsoleCommands, TimeScaleAndBallsAdd) {
     EXPECT_THROW(g.exec(bad), std::out_of_range) << bad;
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 1.5f);
 
-  const int score = game::ScoreCounter::score;
+  const int score = game::levelPlay().scoreCounter.score;
   const size_t balls = g.session->runtime().scene().findObjectsOfType<game::Sphere>().size();
   g.exec("balls.add 5");
-  EXPECT_EQ(game::ScoreCounter::score, score + 5);
+  EXPECT_EQ(game::levelPlay().scoreCounter.score, score + 5);
   EXPECT_EQ(g.session->runtime().scene().findObjectsOfType<game::Sphere>().size(), balls + 5);
   EXPECT_THROW(g.exec("balls.add 0"), std::out_of_range);
 }

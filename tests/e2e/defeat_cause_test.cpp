@@ -5,6 +5,7 @@
 #include "engine/ui/ui.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/shared_state.h"
 
 namespace {
 
@@ -88,14 +89,14 @@ TEST(SteeringHint, ShownUntilTheFirstDragThenHiddenForGood) {
   ASSERT_NE(hint(), nullptr);
   g.until([&] { return g.showing<game::UiGameScreen>(); }, 600, "the game screen");
   EXPECT_TRUE(hint()->activeInHierarchy());
-  g.until([&] { return game::Main::InputSystem::IsMove; }, 600, "the first drag");
+  g.until([&] { return game::levelPlay().inputSystem.IsMove; }, 600, "the first drag");
   g.frames(2);
   EXPECT_FALSE(hint()->activeSelf());
   g.until([&] { return !g.results.empty(); }, 60 * 60, "the end of level 1");
   g.until(
       [&] {
         return g.results.size() == 1 && g.showing<game::UiGameScreen>() &&
-               !game::Main::InputSystem::IsMove;
+               !game::levelPlay().inputSystem.IsMove;
       },
       60 * 60, "the next level's game screen");
   EXPECT_FALSE(hint()->activeSelf());

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,23 +39,24 @@ inline game::SessionOptions withAutopilot() {
 
 struct Game {
   std::unique_ptr<game::GameSession> session;
+  std::optional<engine::RuntimeScope> current;  // the game's runtime, for the test's reads
   std::vector<game::LevelResult> results;
   std::vector<engine::LogMessage> log;
   engine::Log::SubscriptionId logId = 0;
 
   // Without a store in the options the game starts with a fresh one in memory.
   explicit Game(const game::SessionOptions& options = {}) {
-    game::RootConfig::Unload();
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m); });
     session = std::make_unique<game::GameSession>(options);
+    current.emplace(session->runtime());
     session->onLevelEnded([this](const game::LevelResult& r) { results.push_back(r); });
     session->start();
   }
   ~Game() {
+    current.reset();
     session.reset();
     engine::Log::instance().unsubscribe(logId);
-    game::RootConfig::Unload();
   }
 
   game::Contexts& contexts() { return game::Contexts::sharedInstance(); }

@@ -11,6 +11,7 @@
 #include "engine/scene.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/shared_state.h"
 #include "game/level/sphere_scripts.h"
 #include "game/pool/pool.h"
 #include "game/ui/celebration.h"
@@ -46,12 +47,13 @@ game::UiRewardCountUp& purseCountUp() {
 
 TEST(Feedback, TheBallCounterPopsWhenItsCountChangesAndComesBackToRest) {
   Game g(withAutopilot());
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; }, 600,
-          "play of level 1");
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      600, "play of level 1");
   g.frames(5);
   engine::Tweener& pop = *only<game::ScoreCounter>().scorePop;
   EXPECT_TRUE(pop.isRest());
-  game::ScoreCounter::score += 3;
+  game::levelPlay().scoreCounter.score += 3;
   g.frames(3);
   EXPECT_GT(pop.visualScale, 1.05f) << "popped on the change";
   g.frames(30);

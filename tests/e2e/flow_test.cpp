@@ -31,7 +31,7 @@ TEST(Flow, AnIdleMenuKeepsThePanAndTheBallForHours) {
   g.frames(300000);
   EXPECT_TRUE(g.results.empty());
   EXPECT_TRUE(g.showing<game::UiMainMenuScreen>());
-  EXPECT_EQ(game::ScoreCounter::score, 1);
+  EXPECT_EQ(game::levelPlay().scoreCounter.score, 1);
   engine::GameObject* level = g.level().levelObject().value.get();
   ASSERT_NE(level, nullptr);
   EXPECT_NEAR(level->transform().find("Pan")->position().y, 0, 1e-4);
@@ -91,10 +91,11 @@ TEST(Flow, AGameStartedAgainGoesOnWithTheLevelItStoppedAt) {
 
 TEST(Flow, DefeatThenRestartReloadsTheSameTemplate) {
   Game g(withAutopilot());
-  g.until([&] { return g.showing<game::UiGameScreen>() && game::WorldMove::isStartMoving; },
-          kLevelFrames, "play");
+  g.until(
+      [&] { return g.showing<game::UiGameScreen>() && game::levelPlay().worldMove.isStartMoving; },
+      kLevelFrames, "play");
   engine::GameObject* first = g.level().levelObject().value.get();
-  game::ScoreCounter::score = 0;  // every ball lost at once
+  game::levelPlay().scoreCounter.score = 0;  // every ball lost at once
   g.until([&] { return !g.results.empty(); }, 10, "the defeat");
   EXPECT_EQ(g.results[0].outcome, game::LevelOutcome::Defeat);
   EXPECT_TRUE(g.showing<game::UiDefeatScreen>());
@@ -108,7 +109,7 @@ TEST(Flow, DefeatThenRestartReloadsTheSameTemplate) {
   EXPECT_EQ(g.level().levelIndex().value, 0);
   EXPECT_EQ(g.levelName(), "Level01");
   EXPECT_EQ(g.player().playerGameLevel().value, 0);
-  EXPECT_EQ(game::ScoreCounter::score, 1);
+  EXPECT_EQ(game::levelPlay().scoreCounter.score, 1);
 }
 
 TEST(Flow, ARecordedRunReplaysToTheSameStateAndOutcome) {

@@ -175,6 +175,7 @@ TEST_F(AnimTest, ConfettiLiveExactlyAsLongAsPlainPieces) {
     engine::RuntimeOptions options;
     options.settings = engine::ProjectSettings{};
     engine::Runtime run(options);
+    engine::RuntimeScope current(run);
     engine::addPresentationModules(run);
     auto& s = run.scene().createObject("Burst").addComponent<ParticleSystem>();
     s.clear();
@@ -238,6 +239,7 @@ TEST_F(AnimTest, ParticlesRepeatExactlyAndLoopingSystemsKeepEmitting) {
     engine::RuntimeOptions options;
     options.settings = engine::ProjectSettings{};
     engine::Runtime run(options);
+    engine::RuntimeScope current(run);
     engine::addPresentationModules(run);
     run.scene().createObject("Before");
     auto& s = run.scene().createObject("Sparks").addComponent<ParticleSystem>();

@@ -235,6 +235,7 @@ TEST(SceneReloadTest, LoadSceneRebuildsTheFirstSceneAtTheEndOfTheFrame) {
   options.assetsRoot = assets.root();
   options.settings = settings;
   Runtime runtime(options);
+  RuntimeScope current(runtime);
   Reloader::awakes = 0;
   runtime.loadScene(0);
   Handle<GameObject> first(runtime.scene().find("driver"));

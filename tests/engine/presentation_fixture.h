@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/object.h"
@@ -27,10 +28,12 @@ class PresentationTest : public testing::Test {
     options.assetsRoot = root_;
     options.settings = engine::ProjectSettings{};
     runtime_ = std::make_unique<engine::Runtime>(options);
+    current_.emplace(*runtime_);
     engine::addPresentationModules(*runtime_);
     engine::InputState::current().setScreenSize(720, 1280);
   }
   void TearDown() override {
+    current_.reset();
     runtime_.reset();
     std::filesystem::remove_all(root_);
   }
@@ -49,6 +52,7 @@ class PresentationTest : public testing::Test {
  private:
   std::filesystem::path root_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::optional<engine::RuntimeScope> current_;
 };
 
 }  // namespace presentation_test

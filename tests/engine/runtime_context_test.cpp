@@ -1,6 +1,9 @@
-// The runtime is the one context: two runtimes in one process share nothing.
+// The runtime is the one context: two runtimes in one process share nothing, and a scoped
+// guard says which one is current.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/physics/physics_module.h"
@@ -95,16 +98,36 @@ TEST(RuntimeContext, AnInnerRuntimeIsCurrentUntilItGoesThenTheOuterOneIsBack) {
   EXPECT_EQ(Random::seed(), 5u);
 }
 
-TEST(RuntimeContext, DestroyingAnOlderRuntimeFirstKeepsTheChainSound) {
-  auto a = std::make_unique<enginetest::TestWorld>();
-  auto b = std::make_unique<enginetest::TestWorld>();
-  auto c = std::make_unique<enginetest::TestWorld>();
-  b.reset();  // out of order: c stays current, and a follows it
-  EXPECT_EQ(&Runtime::current(), c->runtime.get());
-  c.reset();
-  EXPECT_EQ(&Runtime::current(), a->runtime.get());
-  a.reset();
-  EXPECT_EQ(Runtime::currentOrNull(), nullptr);
+TEST(RuntimeContext, MakingARuntimeDoesNotMakeItCurrentItsFrameDoesForItsOwnSpan) {
+  enginetest::TestWorld outer;
+  enginetest::TempAssets assets;
+  RuntimeOptions options;
+  options.assetsRoot = assets.root();
+  options.settings = ProjectSettings{};
+  Runtime other(options);
+  EXPECT_EQ(&Runtime::current(), outer.runtime.get()) << "a new runtime took over";
+  other.frame(1.0f / 60.0f);
+  EXPECT_EQ(&Runtime::current(), outer.runtime.get());
+  EXPECT_EQ(Time::frameCount(), 0) << "the other runtime's frame ran on this one's clock";
+  EXPECT_EQ(other.time().frameCount, 1);
+  {
+    RuntimeScope scope(other);
+    EXPECT_EQ(Time::frameCount(), 1);
+  }
+  EXPECT_EQ(&Runtime::current(), outer.runtime.get());
+}
+
+TEST(RuntimeContext, ARuntimeDestroyedUnderAGuardLeavesNoneCurrent) {
+  enginetest::TempAssets assets;
+  RuntimeOptions options;
+  options.assetsRoot = assets.root();
+  options.settings = ProjectSettings{};
+  auto runtime = std::make_unique<Runtime>(options);
+  std::optional<RuntimeScope> scope;
+  scope.emplace(*runtime);
+  runtime.reset();
+  EXPECT_EQ(Runtime::currentOrNull(), nullptr) << "a destroyed runtime stayed reachable";
+  scope.reset();
 }
 
 TEST(RuntimeContext, AGivenPreferenceStoreOutlivesTheRuntimesThatShareIt) {
@@ -116,6 +139,7 @@ TEST(RuntimeContext, AGivenPreferenceStoreOutlivesTheRuntimesThatShareIt) {
     options.settings = ProjectSettings{};
     options.prefs = store;
     Runtime runtime(options);
+    RuntimeScope current(runtime);
     EXPECT_EQ(Prefs::HasKey("runs"), run > 0);
     Prefs::SetString("runs", std::to_string(run + 1));
   }

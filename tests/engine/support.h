@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -37,12 +38,14 @@ class TempAssets {
 struct TestWorld {
   TempAssets assets;
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;  // the test's runtime is current while it lives
 
   explicit TestWorld(const engine::ProjectSettings& settings = {}) {
     engine::RuntimeOptions options;
     options.assetsRoot = assets.root();
     options.settings = settings;
     runtime = std::make_unique<engine::Runtime>(options);
+    current.emplace(*runtime);
   }
   engine::Scene& scene() { return runtime->scene(); }
   void frames(int n, float dt = 1.0f / 60.0f) {

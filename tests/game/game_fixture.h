@@ -2,6 +2,7 @@
 // A runtime over throw-away assets (configuration and ten empty level templates) and the
 // root schedule on fresh contexts, driven frame by frame without a scene driver.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ inline std::string sections(int levels) {
 struct GameFixture {
   enginetest::TempAssets assets;
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   std::unique_ptr<game::GameCoreSystems> systems;
   std::vector<engine::LogMessage> log;
   std::vector<std::string> analytics;
@@ -60,9 +62,8 @@ struct GameFixture {
     options.assetsRoot = assets.root();
     options.settings = engine::ProjectSettings{};
     runtime = std::make_unique<engine::Runtime>(options);
+    current.emplace(*runtime);
     engine::Prefs::install(std::make_unique<engine::MemoryPreferenceStore>());
-    game::RootConfig::Unload();
-    game::Contexts::resetSharedInstance();
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m); });
     game::PublisherAnalytics::setSdk(
@@ -75,10 +76,7 @@ struct GameFixture {
   ~GameFixture() {
     systems.reset();
     runtime.reset();  // a driver in the scene tears its schedule down on the live contexts
-    game::PublisherAnalytics::setSdk({});
     engine::Log::instance().unsubscribe(logId);
-    game::RootConfig::Unload();
-    game::Contexts::resetSharedInstance();
   }
 
   game::Contexts& contexts() { return game::Contexts::sharedInstance(); }

@@ -2,6 +2,7 @@
 // drawing through the window, the ImGui hook taking the pointer it wants, screenshots.
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <optional>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,7 @@ class BackendTest : public testing::Test {
     engine::RuntimeOptions ro;
     ro.settings = engine::ProjectSettings{};
     runtime_ = std::make_unique<engine::Runtime>(ro);
+    current_.emplace(*runtime_);
     backend_->attach(*runtime_);
     auto& scene = runtime_->scene();
     auto& camera = scene.createObject("Camera").addComponent<engine::Camera>();
@@ -86,6 +88,7 @@ class BackendTest : public testing::Test {
 
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::optional<engine::RuntimeScope> current_;
   int clicks_ = 0;
 };
 

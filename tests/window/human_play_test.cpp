@@ -32,6 +32,7 @@ class HumanPlay : public testing::Test {
     }
     game::registerGameTypes();
     runtime_ = std::make_unique<engine::Runtime>(engine::RuntimeOptions{});
+    current_.emplace(*runtime_);
     game::installGameModules(*runtime_);
     backend_->attach(*runtime_);
     runtime_->loadScene(0);
@@ -71,6 +72,7 @@ class HumanPlay : public testing::Test {
 
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<engine::Runtime> runtime_;
+  std::optional<engine::RuntimeScope> current_;
   bool pressed_ = false;
 };
 
@@ -84,7 +86,7 @@ TEST_F(HumanPlay, ADragThenARestingFingerKeepsThePanOnThePlayfieldAndOnScreen) {
   frames(1);
   mouse(SDL_MOUSEBUTTONUP, px, py);
   frames(150);  // the first ball lands and the world starts
-  ASSERT_TRUE(game::WorldMove::isStartMoving);
+  ASSERT_TRUE(game::levelPlay().worldMove.isStartMoving);
   engine::GameObject* p = pan();
   ASSERT_NE(p, nullptr);
   const game::Playfield* field = game::Playfield::of(*p);

@@ -9,6 +9,7 @@
 
 #include "engine/backend/sdl/font.h"
 #include "engine/render/draw_list.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/ui/ui.h"
 #include "engine/ui/ui_module.h"
@@ -43,6 +44,7 @@ const UiItem* itemAt(const engine::render::DrawList& list, const char* path) {
 TEST(VictoryLayout, TheAdLabelKeepsToOneLineAndTheTitleBreaksWhereItsTextDoes) {
   game::registerGameTypes();
   game::GameSession session;
+  engine::RuntimeScope current(session.runtime());
   session.start();
   auto* label = engine::Scene::current()
                     .find("Canvas/VictoryScreen/AdRewardButton/Label")

@@ -252,9 +252,6 @@ bool Input::GetKeyDown(KeyCode key) {
 bool Input::GetKey(KeyCode key) {
   return InputState::current().keyHeld(key);
 }
-bool Input::GetKeyUp(KeyCode key) {
-  return InputState::current().keyUpThisFrame(key);
-}
 bool Input::anyKeyDown() {
   return InputState::current().anyKeyDown();
 }

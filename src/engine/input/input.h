@@ -197,7 +197,6 @@ class Input {
   static const std::vector<Touch>& touches();
   static bool GetKeyDown(KeyCode key);
   static bool GetKey(KeyCode key);
-  static bool GetKeyUp(KeyCode key);
   static bool anyKeyDown();
   static const std::string& inputString();  // text typed this frame (UTF-8)
 };

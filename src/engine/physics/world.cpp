@@ -137,7 +137,10 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   bt_->solver.leanSetup = settings_.leanSetup;
   bt_->solver.reserveContactRows(settings_.reservedContactRows);
   w.getPairCache()->setOverlapFilterCallback(&bt_->filter);
-  gContactAddedCallback = combineMaterials;
+  // Bullet has one contact callback for the process: set it once, also when worlds are made
+  // on several threads at a time.
+  static const bool callbackInstalled = (gContactAddedCallback = combineMaterials, true);
+  (void)callbackInstalled;
 }
 
 World::~World() {

@@ -126,7 +126,6 @@ class Prefs {
     store().setString(key, value);
   }
   static bool HasKey(std::string_view key) { return store().hasKey(key); }
-  static void DeleteKey(std::string_view key) { store().deleteKey(key); }
   static void DeleteAll() { store().deleteAll(); }
 };
 

@@ -6,6 +6,7 @@
 #include "game/config/dbg.h"
 #include "game/data/savable.h"
 #include "game/level/revival.h"
+#include "game/level/shared_state.h"
 
 namespace game {
 
@@ -113,7 +114,7 @@ AdsRevivalOfferResetSystem::AdsRevivalOfferResetSystem(Contexts& contexts)
       contexts_(contexts) {}
 
 void AdsRevivalOfferResetSystem::act(std::vector<GameEntity*>&) {
-  LevelRevival::count = 0;
+  levelPlay().levelRevival.count = 0;
   GameEntity& reward = contexts_.game.requireAdsRevivalRewardEntity();
   if (reward.hasAdsActiveState() && !reward.adsActiveState().value)
     reward.ReplaceAdsActiveState(true);

@@ -59,29 +59,33 @@ void UiAdsRewardMoneyStoreView::OnMoneyReward(GameEntity&, int value) {
   label(rewardMultiplyTextField, *this).setText(fmt::format("AD \n +{0}", value));
 }
 
-bool linkAdRewardView(IUiViewElement* element, Contexts& contexts) {
-  GameContext& game = contexts.game;
-  UiAdsRewardView* view = nullptr;
-  if (auto* complete = dynamic_cast<UiAdsRewardLevelCompleteView*>(element)) {
-    game.requireAdsCompleteLevelRewardEntity()
-        .AddAdsActiveStateListener(complete)
-        .AddRewardMultiplyListener(complete);
-    view = complete;
-  } else if (auto* revival = dynamic_cast<UiAdsRewardRevivalView*>(element)) {
-    game.requireAdsRevivalRewardEntity().AddAdsActiveStateListener(revival);
-    view = revival;
-  } else if (auto* money = dynamic_cast<UiAdsRewardMoneyStoreView*>(element)) {
-    game.requireAdsStoreRewardEntity().AddAdsActiveStateListener(money).AddMoneyRewardListener(
-        money);
-    view = money;
-  } else if (auto* part = dynamic_cast<UiAdsRewardPremiumStoreItemView*>(element)) {
-    game.requireAdsPartStoreItemRewardEntity().AddAdsActiveStateListener(part);
-    view = part;
-  }
-  if (!view) return false;
+void UiAdsRewardView::followRewardedAd(Contexts& contexts) {
   if (AdvertisementEntity* rewarded = contexts.advertisement.rewardedAdEntity())
-    rewarded->AddAdvertisementStateListener(view);
-  return true;
+    rewarded->AddAdvertisementStateListener(this);
+}
+
+void UiAdsRewardLevelCompleteView::linkTo(Contexts& contexts) {
+  contexts.game.requireAdsCompleteLevelRewardEntity()
+      .AddAdsActiveStateListener(this)
+      .AddRewardMultiplyListener(this);
+  followRewardedAd(contexts);
+}
+
+void UiAdsRewardRevivalView::linkTo(Contexts& contexts) {
+  contexts.game.requireAdsRevivalRewardEntity().AddAdsActiveStateListener(this);
+  followRewardedAd(contexts);
+}
+
+void UiAdsRewardMoneyStoreView::linkTo(Contexts& contexts) {
+  contexts.game.requireAdsStoreRewardEntity()
+      .AddAdsActiveStateListener(this)
+      .AddMoneyRewardListener(this);
+  followRewardedAd(contexts);
+}
+
+void UiAdsRewardPremiumStoreItemView::linkTo(Contexts& contexts) {
+  contexts.game.requireAdsPartStoreItemRewardEntity().AddAdsActiveStateListener(this);
+  followRewardedAd(contexts);
 }
 
 }  // namespace game

@@ -22,6 +22,8 @@ class UiAdsRewardView : public UIViewElement,
   void OnAdsActiveState(GameEntity& entity, bool value) override;
 
  protected:
+  // The rewarded ad's state, when its entity exists: every reward view follows it.
+  void followRewardedAd(Contexts& contexts);
   // The group opacity control of the view's own object, taken when the view is created.
   engine::Handle<engine::ui::CanvasGroup> group_;
 };
@@ -29,22 +31,26 @@ class UiAdsRewardView : public UIViewElement,
 class UiAdsRewardLevelCompleteView : public UiAdsRewardView, public IRewardMultiplyListener {
  public:
   engine::Handle<engine::ui::Text> rewardMultiplyTextField;
+  void linkTo(Contexts& contexts) override;
   void OnRewardMultiply(GameEntity& entity, int value) override;
 };
 
 class UiAdsRewardMoneyStoreView : public UiAdsRewardView, public IMoneyRewardListener {
  public:
   engine::Handle<engine::ui::Text> rewardMultiplyTextField;
+  void linkTo(Contexts& contexts) override;
   void OnMoneyReward(GameEntity& entity, int value) override;
 };
 
-class UiAdsRewardPremiumStoreItemView : public UiAdsRewardView {};
+class UiAdsRewardPremiumStoreItemView : public UiAdsRewardView {
+ public:
+  void linkTo(Contexts& contexts) override;
+};
 
-class UiAdsRewardRevivalView : public UiAdsRewardView {};
-
-// The linking step's rows for the ad views: registers `element` when it is one of them
-// and says whether it was. The rewarded ad's state is followed only when its entity exists.
-bool linkAdRewardView(IUiViewElement* element, Contexts& contexts);
+class UiAdsRewardRevivalView : public UiAdsRewardView {
+ public:
+  void linkTo(Contexts& contexts) override;
+};
 
 // Registers the ad reward views (called by registerGameTypes).
 void registerAdRewardViewTypes(engine::ComponentRegistry& registry);

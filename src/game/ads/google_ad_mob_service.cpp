@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace game {
 
@@ -17,9 +18,12 @@ void call(const IGoogleAdMobService::Callback& callback) {
   if (callback) callback();
 }
 
+// The current runtime's choice.
+struct AdServiceChoice {
+  AdServiceKind kind = AdServiceKind::Placeholder;
+};
 AdServiceKind& selectedKind() {
-  static AdServiceKind kind = AdServiceKind::Placeholder;
-  return kind;
+  return engine::Runtime::current().state<AdServiceChoice>().kind;
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ class FailingGoogleAdMobService : public GoogleAdMobService {
 
 enum class AdServiceKind { Placeholder, Fail };
 
-// Which service the advertisement start-up makes; chosen by the command line (`--ads`).
-// Process-wide, like the configuration; a session sets it and restores the default.
+// Which service the advertisement start-up of the current runtime makes; chosen by the
+// command line (`--ads`). A new runtime makes the placeholder.
 void selectAdService(AdServiceKind kind);
 AdServiceKind selectedAdService();
 std::unique_ptr<IGoogleAdMobService> makeAdService();

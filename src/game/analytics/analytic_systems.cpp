@@ -12,6 +12,7 @@
 #include "game/level/level_info.h"
 #include "game/level/pan_scripts.h"
 #include "game/level/revival.h"
+#include "game/level/shared_state.h"
 
 namespace game {
 
@@ -157,7 +158,7 @@ void LevelAnalyticEventSystem::levelEnded(bool won) {
 }
 
 int LevelAnalyticEventSystem::revivalsUsed() const {
-  return LevelRevival::count;  // revivals of this level attempt
+  return levelPlay().levelRevival.count;  // revivals of this level attempt
 }
 
 AnalyticGroupSystems::AnalyticGroupSystems(Contexts& contexts) {

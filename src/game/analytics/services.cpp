@@ -5,14 +5,18 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace game {
 
 namespace {
 
+// Where the current runtime's events go (--analytics-file); none by default.
+struct EventOutput {
+  std::ostream* out = nullptr;
+};
 std::ostream*& eventOutput() {
-  static std::ostream* out = nullptr;
-  return out;
+  return engine::Runtime::current().state<EventOutput>().out;
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ engine::RigidBody& makeTray(engine::Scene& scene) {
 }  // namespace
 
 void setUpBallPile(GameSession& session, int count) {
+  engine::RuntimeScope scope(session.runtime());
   session.step();
   session.runtime().input().keyDown(engine::KeyCode::Alpha1);  // start playing
   session.step();
@@ -56,10 +57,10 @@ void setUpBallPile(GameSession& session, int count) {
                        -5.5f + float((i / 22) % 22) * 0.5f};
     scene.instantiate(*ball, at, engine::Quaternion::identity(), level);
   }
-  ScoreCounter::score = count;
+  levelPlay().scoreCounter.score = count;
   // The pans never start the world: a first touch would set it rolling towards its stop.
   for (PanMove* pan : scene.findObjectsOfType<PanMove>()) pan->isStart = true;
-  WorldMove::isStartMoving = false;
+  levelPlay().worldMove.isStartMoving = false;
   for (int i = 0; i < kBallPileSettleFrames; ++i) session.step();
   engine::Time::setTimeScale(LevelTimeScale::kPlay);
 }
@@ -67,7 +68,7 @@ void setUpBallPile(GameSession& session, int count) {
 std::optional<std::string> ballPileLeftCase(int64_t frame) {
   if (engine::Time::timeScale() == LevelTimeScale::kPlay) return std::nullopt;
   return fmt::format("frame {}: the time scale left 2.2 for {} (score {}): not the case measured",
-                     frame, engine::Time::timeScale(), ScoreCounter::score);
+                     frame, engine::Time::timeScale(), levelPlay().scoreCounter.score);
 }
 
 FrameTimes summarizeFrameTimes(std::vector<double> frameMs) {

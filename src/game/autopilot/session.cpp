@@ -27,7 +27,6 @@ void installGameModules(engine::Runtime& runtime) {
 }
 
 GameSession::GameSession(SessionOptions options) : options_(std::move(options)) {
-  Faults::clear();
   registerGameTypes();
   engine::HeadlessOptions ho;
   ho.assetsRoot = options_.assetsRoot;
@@ -36,6 +35,7 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
   ho.record = options_.record;
   ho.prefs = options_.prefs;
   runner_ = std::make_unique<engine::HeadlessRunner>(std::move(ho));
+  engine::RuntimeScope scope(runtime());
   installGameModules(runtime());
   runtime().state<DeveloperMode>().requested = options_.developerMode;
   selectAdService(options_.ads);
@@ -51,7 +51,6 @@ GameSession::GameSession(SessionOptions options) : options_(std::move(options)) 
 
 GameSession::~GameSession() {
   runner_.reset();
-  selectAdService(AdServiceKind::Placeholder);
 }
 
 void GameSession::start() {
@@ -60,12 +59,14 @@ void GameSession::start() {
 }
 
 void GameSession::step() {
+  engine::RuntimeScope scope(runtime());
   if (autopilot_) autopilot_->beforeFrame(runtime(), runtime().input());
   runner_->step();
   watchLevel();
 }
 
 int64_t GameSession::runUntil(const std::function<bool()>& done, int64_t maxFrames) {
+  engine::RuntimeScope scope(runtime());  // `done` reads this game
   int64_t ran = 0;
   while (ran < maxFrames && !done() && !runtime().quitRequested()) {
     step();
@@ -75,6 +76,7 @@ int64_t GameSession::runUntil(const std::function<bool()>& done, int64_t maxFram
 }
 
 void GameSession::loadLevel(int index) {
+  engine::RuntimeScope scope(runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   if (!level) throw std::logic_error("GameSession::loadLevel: the game has not started up yet");
   level->ReplaceLevelIndex(index);
@@ -82,11 +84,13 @@ void GameSession::loadLevel(int index) {
 }
 
 int GameSession::currentLevelIndex() const {
+  engine::RuntimeScope scope(runner_->runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   return level && level->hasLevelIndex() ? level->levelIndex().value : -1;
 }
 
 engine::GameObject* GameSession::currentLevelObject() const {
+  engine::RuntimeScope scope(runner_->runtime());
   GameEntity* level = Contexts::sharedInstance().game.currentGameLevelEntity();
   return level && level->hasLevelObject() ? level->levelObject().value.get() : nullptr;
 }
@@ -115,7 +119,7 @@ void GameSession::watchLevel() {
     if (engine::GameObject* object = level->levelObject().value.get()) result.name = object->name();
   result.outcome = victory ? LevelOutcome::Victory : LevelOutcome::Defeat;
   result.balls = victory && level->hasLevelScore() ? level->levelScore().value
-                                                   : std::max(ScoreCounter::score, 0);
+                                                   : std::max(levelPlay().scoreCounter.score, 0);
   result.gameSeconds = engine::Time::time() - playStartTime_;
   result.frames = frames() - playStartFrame_;
   last_ = result;

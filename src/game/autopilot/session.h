@@ -52,6 +52,10 @@ struct SessionOptions {
 // "physics" section), then UI, animation, audio and rendering.
 void installGameModules(engine::Runtime& runtime);
 
+// Its runtime is current (on the calling thread) inside each of its calls and no longer:
+// sessions can play in turn or on threads of their own. Code that reads the game between
+// calls (Time::time(), Contexts::sharedInstance()) holds an engine::RuntimeScope of
+// runtime().
 class GameSession {
  public:
   explicit GameSession(SessionOptions options = {});

@@ -72,7 +72,20 @@ struct RootInUse {
 
 }  // namespace
 
-std::string ConfigManager::path;
+namespace {
+struct ConfigSearch {
+  std::string path;
+};
+}  // namespace
+
+std::string ConfigManager::path() {
+  engine::Runtime* runtime = engine::Runtime::currentOrNull();
+  return runtime ? runtime->state<ConfigSearch>().path : std::string();
+}
+
+void ConfigManager::setPath(std::string folder) {
+  engine::Runtime::current().state<ConfigSearch>().path = std::move(folder);
+}
 
 const AudioClipPath* AudioSettings::GetAudioClip(const std::vector<AudioClipPath>& audioClips,
                                                  int index, int lengthOffset,
@@ -96,6 +109,7 @@ const AudioClipPath* AudioSettings::GetAudioClip(const std::vector<AudioClipPath
 
 std::shared_ptr<RootConfig> RootConfig::loadAsset(engine::Resources& resources,
                                                   const std::string& assetPath) {
+  resources.joinFamily(typeid(RootConfig), typeid(BaseGameConfig));  // Unload forgets it
   const engine::Json& doc = resources.loadJson(assetPath);
   if (!isRootAsset(doc))
     throw engine::AssetError::inJson(assetPath, "/type", "expected \"RootConfig\"");
@@ -124,15 +138,13 @@ void RootConfig::Unload() {
   engine::Runtime* runtime = engine::Runtime::currentOrNull();
   if (!runtime) return;
   runtime->state<RootInUse>().root.reset();
-  runtime->resources()
-      .forget<RootConfig, GameSettings, LevelStorage, ResourceStorage, StoreCatalogStorage,
-              AdsSettings, AudioSettings, ServicesSettings>();
+  runtime->resources().forgetFamily<BaseGameConfig>();  // the roots and every section
 }
 
 std::vector<std::shared_ptr<const RootConfig>> ConfigManager::GetAllCatalogs(
     engine::Resources& resources) {
   std::vector<std::shared_ptr<const RootConfig>> out;
-  for (const std::string& candidate : resources.list(path)) {
+  for (const std::string& candidate : resources.list(path())) {
     if (resources.isLoaded<RootConfig>(candidate) ||
         (mayBeRootAsset(resources, candidate) && isRootAsset(resources.loadJson(candidate)))) {
       out.push_back(resources.load<RootConfig>(candidate));
@@ -145,7 +157,7 @@ std::shared_ptr<const RootConfig> ConfigManager::Initialize(engine::Resources& r
   auto roots = GetAllCatalogs(resources);
   if (roots.empty()) {
     throw engine::AssetError(
-        path, "", "", "no RootConfig asset under '" + (resources.root() / path).string() + "'");
+        path(), "", "", "no RootConfig asset under '" + (resources.root() / path()).string() + "'");
   }
   for (auto& root : roots) {
     if (root->isDefault) return root;

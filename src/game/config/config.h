@@ -29,6 +29,7 @@ struct BaseGameConfig {
 template <class Section>
 struct ConfigSection : BaseGameConfig {
   static std::shared_ptr<Section> loadAsset(engine::Resources& resources, const std::string& path) {
+    resources.joinFamily(typeid(Section), typeid(BaseGameConfig));  // RootConfig::Unload
     auto section = engine::JsonAsset<Section>::loadAsset(resources, path);
     section->assetPath = path;
     return section;
@@ -232,7 +233,9 @@ class RootConfig {
 class ConfigManager {
  public:
   // The resource folder searched for roots, under the assets directory; empty: all of it.
-  static std::string path;
+  // The current runtime's (all of it when no runtime is current).
+  static std::string path();
+  static void setPath(std::string folder);
 
   // Every RootConfig asset under `path`, in the order the resource loader lists them
   // (sorted by asset path).

@@ -16,7 +16,15 @@ void registerConsoleTypes(engine::ComponentRegistry& registry) {
 }
 
 namespace {
-Console* s_instance = nullptr;
+// The current runtime's console object (found on first use) and its open/close event.
+struct ConsoleState {
+  Console* console = nullptr;
+  ConsoleEvent<bool> stateChanged;
+};
+ConsoleState* consoleState() {
+  engine::Runtime* runtime = engine::Runtime::currentOrNull();
+  return runtime ? &runtime->state<ConsoleState>() : nullptr;
+}
 }  // namespace
 
 void Console::Awake() {
@@ -39,7 +47,7 @@ void Console::Awake() {
     drawer_ = guiModule_->addDrawer([this](engine::gui::ImmediateGui&) { m_gui->Draw(); },
                                     [this] { return m_gui->drawConsole() && m_gui->isOpen(); });
   }
-  s_instance = this;
+  consoleState()->console = this;
 }
 
 void Console::Update() {
@@ -55,15 +63,16 @@ void Console::OnDestroy() {
   if (m_gui && m_gui->isOpen()) OnStateChanged()(false);
   m_gui.reset();
   m_backend.reset();
-  if (s_instance == this) s_instance = nullptr;
+  if (ConsoleState* state = consoleState(); state && state->console == this)
+    state->console = nullptr;
 }
 
 Console* Console::instance() {
-  if (!s_instance) {
-    if (engine::Runtime* runtime = engine::Runtime::currentOrNull())
-      s_instance = runtime->scene().findObjectOfType<Console>();
-  }
-  return s_instance;
+  ConsoleState* state = consoleState();
+  if (!state) return nullptr;
+  if (!state->console)
+    state->console = engine::Runtime::current().scene().findObjectOfType<Console>();
+  return state->console;
 }
 
 ConsoleBackend* Console::instanceBackend() {
@@ -95,8 +104,7 @@ bool Console::IsOpen() {
 }
 
 ConsoleEvent<bool>& Console::OnStateChanged() {
-  static ConsoleEvent<bool> event;
-  return event;
+  return engine::Runtime::current().state<ConsoleState>().stateChanged;
 }
 
 }  // namespace game

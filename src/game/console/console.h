@@ -38,8 +38,8 @@ class Console : public engine::Script {
   void Update() override;
   void OnDestroy() override;
 
-  // The console object of the scene, found on first use after each (re)load; null when
-  // there is none.
+  // The console object of the current runtime's scene, found on first use after each
+  // (re)load; null when there is none (or no runtime is current).
   static Console* instance();
 
   static void AddCommand(const std::string& name, const std::string& description,
@@ -60,7 +60,8 @@ class Console : public engine::Script {
   // True while the overlay is open (the developer keys stay quiet then).
   static bool IsOpen();
 
-  // Raised with true when the overlay opens and false when it closes.
+  // Raised with true when the overlay opens and false when it closes (the current
+  // runtime's).
   static ConsoleEvent<bool>& OnStateChanged();
 
   const ConsoleOptions& consoleOptions() const { return consoleOptions_; }

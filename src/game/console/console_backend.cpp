@@ -29,13 +29,15 @@ ConsoleBackend::ConsoleBackend(bool handleLogs, const ConsoleColors& colors) {
       "quit", this, [](const auto&) { engine::Application::Quit(); }, "");
   collectDeclaredCommands(*this, ConsoleDeclarations::instance());
   if (handleLogs) {
-    m_logSubscription =
-        engine::Log::instance().subscribe([this](const engine::LogMessage& m) { handleLog(m); });
+    // The runtime's own log: a console hears its game only, whatever else runs beside it.
+    engine::Log* local = engine::Log::ofCurrentRuntime();
+    m_log = local ? local : &engine::Log::instance();
+    m_logSubscription = m_log->subscribe([this](const engine::LogMessage& m) { handleLog(m); });
   }
 }
 
 ConsoleBackend::~ConsoleBackend() {
-  if (m_logSubscription) engine::Log::instance().unsubscribe(m_logSubscription);
+  if (m_logSubscription) m_log->unsubscribe(m_logSubscription);
 }
 
 void ConsoleBackend::ExecuteLine(const std::string& inputLine) {

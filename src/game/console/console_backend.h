@@ -117,6 +117,7 @@ class ConsoleBackend {
   std::deque<std::string> m_outputHistory;
   size_t m_outputLinesDropped = 0;
   std::string m_commandPrefix, m_errorPrefix, m_warningPrefix, m_logPrefix, m_greyColor;
+  engine::Log* m_log = nullptr;  // the log the backend hears
   engine::Log::SubscriptionId m_logSubscription = 0;
   bool m_writingLogLine = false;
   int m_failedLines = 0;

@@ -6,14 +6,6 @@
 
 namespace game {
 
-namespace {
-// One buffer for every table line, as the printers build them in turn.
-std::string& tableBuffer() {
-  static std::string buffer;
-  return buffer;
-}
-}  // namespace
-
 void ConsoleUtility::Print(const std::string& line) {
   Console::WriteLine(line);
 }
@@ -53,8 +45,7 @@ size_t ConsoleUtility::WrapInColor(std::string_view color, std::string_view valu
 }
 
 std::string ConsoleUtility::TableRow(std::initializer_list<Column> columns) {
-  std::string& out = tableBuffer();
-  out.clear();
+  std::string out;
   for (const Column& column : columns) {
     const size_t size = size_t(std::max(column.size, 0));
     out += " | ";
@@ -66,8 +57,7 @@ std::string ConsoleUtility::TableRow(std::initializer_list<Column> columns) {
 }
 
 std::string ConsoleUtility::TableTitles(std::initializer_list<Column> columns) {
-  std::string& out = tableBuffer();
-  out.assign(3, ' ');
+  std::string out(3, ' ');
   for (const Column& column : columns) {
     const size_t size = size_t(std::max(column.size, 0));
     const std::string_view title = column.text.substr(0, size);

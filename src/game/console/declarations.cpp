@@ -6,9 +6,12 @@
 
 namespace game {
 
+ConsoleDeclarations& ConsoleDeclarations::of(engine::ComponentRegistry& registry) {
+  return registry.extension<ConsoleDeclarations>();
+}
+
 ConsoleDeclarations& ConsoleDeclarations::instance() {
-  static ConsoleDeclarations declarations;
-  return declarations;
+  return of(engine::ComponentRegistry::instance());
 }
 
 void ConsoleDeclarations::add(ConsoleDeclaration declaration) {

@@ -12,7 +12,7 @@
 //   };
 //   void registerSpawnerTypes(engine::ComponentRegistry& registry) {  // in spawner.cpp
 //     ENGINE_COMPONENT(registry, Spawner, ENGINE_FIELD(limit));
-//     ConsoleDeclarations& console = ConsoleDeclarations::instance();
+//     ConsoleDeclarations& console = ConsoleDeclarations::of(registry);
 //     CONSOLE_COMMAND(console, Spawner, Spawn, "spawner.spawn", "<count>: spawns balls");
 //     CONSOLE_COMMAND_PREFIX(console, Spawner, Spawn, "spawner", "");  // "spawner.Spawn"
 //     CONSOLE_VARIABLE(console, Spawner, limit, "spawner.limit");  // "no description"
@@ -21,10 +21,11 @@
 //   }
 //
 // The declarations sit in the file's type registration function, which registerGameTypes()
-// runs once per process, so nothing declares itself at static initialisation. Parameters
-// and values are bool, int, float or std::string. Every backend collects the declarations
-// when it is made: per class, in the order the classes were first declared, its methods,
-// then its fields, then its properties. A name already in use is refused with an error in
+// runs once per process, so nothing declares itself at static initialisation. They are type
+// information, kept with the component types in the registry and read-only once registered.
+// Parameters and values are bool, int, float or std::string. Every backend collects the
+// declarations when it is made: per class, in the order the classes were first declared, its
+// methods, then its fields, then its properties. A name already in use is refused with an error in
 // the engine log.
 #include <functional>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/component_type.h"
 #include "engine/scene.h"
 #include "game/console/command.h"
 
@@ -71,6 +73,8 @@ struct ConsoleDeclaration {
 
 class ConsoleDeclarations {
  public:
+  // The declarations kept with `registry`'s types; instance(): the process's registry's.
+  static ConsoleDeclarations& of(engine::ComponentRegistry& registry);
   static ConsoleDeclarations& instance();
   void add(ConsoleDeclaration declaration);
   // Per class, in first-declared order: methods, then fields, then properties.

@@ -28,7 +28,7 @@ namespace game {
 
 void registerGameConsoleCommandTypes(engine::ComponentRegistry& registry) {
   ENGINE_COMPONENT(registry, GameConsoleCommands);
-  ConsoleDeclarations& console = ConsoleDeclarations::instance();
+  ConsoleDeclarations& console = ConsoleDeclarations::of(registry);
   CONSOLE_COMMAND(console, GameConsoleCommands, LevelLoad, "level.load",
                   "<index>: loads that configured level (from 0) and opens the main menu");
   CONSOLE_COMMAND(console, GameConsoleCommands, LevelRestart, "level.restart",
@@ -166,8 +166,8 @@ void GameConsoleCommands::BallsAdd(int count) {
   const engine::Vector3 above = pan->transform().position() + engine::Vector3{0, 1.5f, 0};
   int added = 0;
   for (int i = 0; i < count; ++i) {
-    if (ScoreCounter::score > MultiplySphere::maxValueSphereOnScene) break;
-    ++ScoreCounter::score;
+    if (levelPlay().scoreCounter.score > MultiplySphere::maxValueSphereOnScene) break;
+    ++levelPlay().scoreCounter.score;
     const engine::Vector3 offset{engine::Random::Range(-0.4f, 0.4f), 0.3f * float(i % 8),
                                  engine::Random::Range(-0.4f, 0.4f)};
     engine::instantiate(*ball, above + offset, engine::Quaternion::identity(),

@@ -152,7 +152,6 @@ class Trie {
   explicit Trie(CharComparer comparer) : root_('\0', std::move(comparer), nullptr) {}
 
   size_t Count() const { return count_; }
-  bool IsReadOnly() const { return false; }
 
   // Stores `key`; throws TrieArgumentError when it is stored already (nothing changes).
   void Add(std::string_view key, TValue value) {

@@ -3,18 +3,19 @@
 #include <array>
 
 #include "engine/json_parse.h"
+#include "engine/runtime.h"
 #include "game/config/dbg.h"
 
 namespace game {
 
 namespace {
-struct State {
+// The current runtime's faults: each game has its own.
+struct FaultState {
   std::array<int, 3> counts{};
   std::optional<Fault> latest;
 };
-State& state() {
-  static State s;
-  return s;
+FaultState& state() {
+  return engine::Runtime::current().state<FaultState>();
 }
 
 const char* headline(FaultKind kind) {
@@ -57,7 +58,7 @@ std::string Faults::noticeText() {
 }
 
 void Faults::clear() {
-  state() = State{};
+  state() = FaultState{};
 }
 
 }  // namespace game

@@ -2,7 +2,8 @@
 // What went wrong that the player has to be told about: the game cannot start (a broken
 // configuration root), a level cannot be loaded, or progress cannot be saved. Each report
 // is logged as an error; a window shows the latest as a notice, and a headless run ends
-// with a non-zero exit when any was reported.
+// with a non-zero exit when any was reported. They are the current runtime's: a new game
+// starts with none.
 #include <optional>
 #include <string>
 

@@ -113,9 +113,9 @@ void LoadGameLevelSystem::load() {
   engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
   if (auto* info = clone.getComponent<LevelInfo>()) info->drawnAtRandom = drawnAtRandom;
 
-  WorldMove::isStartMoving = false;
-  ScoreCounter::isFinish = false;
-  ScoreCounter::score = 1;
+  levelPlay().worldMove.isStartMoving = false;
+  levelPlay().scoreCounter.isFinish = false;
+  levelPlay().scoreCounter.score = 1;
   engine::Time::setTimeScale(LevelTimeScale::kPlay);
 
   level->ReplaceLevelObject(engine::Handle<engine::GameObject>(clone));

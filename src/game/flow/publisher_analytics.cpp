@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include "engine/log.h"
+#include "engine/runtime.h"
 
 namespace game {
 
 namespace {
+// The current runtime's.
 PublisherAnalytics::Sdk& sdk() {
-  static PublisherAnalytics::Sdk s;
-  return s;
+  return engine::Runtime::current().state<PublisherAnalytics::Sdk>();
 }
 }  // namespace
 

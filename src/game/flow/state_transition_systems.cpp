@@ -33,7 +33,7 @@ void VictoryTransitionListenerSystem::transition() {
   GameEntity* player = game.currentPlayerDataEntity();
   player->ReplacePlayerGameLevel(saturatingAdd(player->playerGameLevel().value, 1));
   player->systemTriggerSaveData(true);
-  const int score = ScoreCounter::score;
+  const int score = levelPlay().scoreCounter.score;
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceMoneyReward(score);
   level->ReplaceLevelScore(score);

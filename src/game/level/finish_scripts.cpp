@@ -36,6 +36,7 @@ using engine::Collider;
 // --- ball count -------------------------------------------------------------------------
 
 void ScoreCounter::show() {
+  const int score = levelPlay().scoreCounter.score;
   if (score == shown_) return;
   // The first count shown is no change; later ones pop.
   if (shown_ >= 0 && scorePop) scorePop->pop();
@@ -48,14 +49,14 @@ void ScoreCounter::Start() {
 }
 
 void ScoreCounter::Update() {
-  if (!isFinish) show();
-  if (score <= 0) level::declareDefeat("ScoreCounter");
+  if (!levelPlay().scoreCounter.isFinish) show();
+  if (levelPlay().scoreCounter.score <= 0) level::declareDefeat("ScoreCounter");
 }
 
 void level::declareDefeat(const char* who) {
   // The time-scale test makes the defeat happen once; a level load restores the scale.
   if (engine::Time::timeScale() <= 0) return;
-  ScoreCounter::timeScaleBeforeDefeat = engine::Time::timeScale();
+  levelPlay().scoreCounter.timeScaleBeforeDefeat = engine::Time::timeScale();
   engine::Time::setTimeScale(LevelTimeScale::kDefeat);
   appState(who).transitionDefeat(true);
 }
@@ -63,7 +64,7 @@ void level::declareDefeat(const char* who) {
 level::DefeatCause level::defeatCause() {
   for (const FailGame* obstacle : engine::Scene::current().findObjectsOfType<FailGame>(true))
     if (obstacle->crashed) return DefeatCause::PanCrashed;
-  return ScoreCounter::score <= 0 ? DefeatCause::BallsLost : DefeatCause::FinishMissed;
+  return levelPlay().scoreCounter.score <= 0 ? DefeatCause::BallsLost : DefeatCause::FinishMissed;
 }
 
 // --- finish -----------------------------------------------------------------------------
@@ -71,9 +72,9 @@ level::DefeatCause level::defeatCause() {
 void Finish::OnTriggerEnter(Collider& other) {
   Sphere* ball = Sphere::of(other);
   if (!ball) return;
-  if (!ScoreCounter::isFinish) {
-    finalScore = ScoreCounter::score;
-    ScoreCounter::isFinish = true;
+  if (!levelPlay().scoreCounter.isFinish) {
+    finalScore = levelPlay().scoreCounter.score;
+    levelPlay().scoreCounter.isFinish = true;
   }
   engine::Vector3 pull =
       level::required(target, *this, "target").position() - ball->transform().position();
@@ -108,7 +109,7 @@ void FinishWatch::Update() {
   const auto* victory = gameObject().getComponentInChildren<VictoryTrigger>(true);
   if ((victory && victory->isSphereEnter) || engine::Time::timeScale() <= 0) return;
   const auto* world = gameObject().getComponentInParent<engine::RigidBody>();
-  if (WorldMove::isStartMoving && !(world && world->isKinematic)) {
+  if (levelPlay().worldMove.isStartMoving && !(world && world->isKinematic)) {
     rolled_ = true;
     stoppedSeconds = 0;
     return;
@@ -167,8 +168,8 @@ void UIbutton::Exit() {
 
 void UIbutton::Restart() {
   engine::SceneManager::LoadScene(0);
-  WorldMove::isStartMoving = false;
-  ScoreCounter::score = 1;
+  levelPlay().worldMove.isStartMoving = false;
+  levelPlay().scoreCounter.score = 1;
   engine::Time::setTimeScale(LevelTimeScale::kPlay);
 }
 

@@ -13,11 +13,7 @@ namespace game {
 
 class ScoreCounter : public engine::Script {
  public:
-  static inline int score = 1;          // balls alive in the level
-  static inline bool isFinish = false;  // a ball reached the finish; the count is frozen
-  // The time scale the defeat froze, so that a revival resumes the level at its own speed.
-  static inline float timeScaleBeforeDefeat = 0;
-
+  // The ball count and the finish flag it shows: levelPlay().scoreCounter (shared_state.h).
   engine::Handle<engine::ui::Text> scoreText;
   engine::Handle<engine::Tweener> scorePop;  // optional: pops when the shown count changes
 

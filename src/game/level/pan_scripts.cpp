@@ -73,15 +73,16 @@ void rollSimple(const engine::Script& self, const engine::Handle<engine::RigidBo
 // --- drag -------------------------------------------------------------------------------
 
 void Main::InputSystem::Update() {
-  if (DisallowInput) return;
+  LevelPlay::Drag& drag = levelPlay().inputSystem;
+  if (drag.DisallowInput) return;
   if (engine::Input::touchCount() != 1) {
-    IsMove = false;
+    drag.IsMove = false;
     return;
   }
   const engine::Touch& touch = engine::Input::GetTouch(0);
   if (touch.phase != engine::TouchPhase::Moved) return;
-  IsMove = true;
-  DeltaPosition = touch.deltaPosition * sensitivity;
+  drag.IsMove = true;
+  drag.DeltaPosition = touch.deltaPosition * sensitivity;
 }
 
 // --- pan --------------------------------------------------------------------------------
@@ -104,8 +105,9 @@ void PanMove::Start() {
 }
 
 void PanMove::Update() {
-  targetPosition = isStart && InputSystem::IsMove ? Vector3{0, InputSystem::DeltaPosition.y, 0}
-                                                  : Vector3::zero();
+  targetPosition = isStart && levelPlay().inputSystem.IsMove
+                       ? Vector3{0, levelPlay().inputSystem.DeltaPosition.y, 0}
+                       : Vector3::zero();
 }
 
 void PanMove::FixedUpdate() {
@@ -127,7 +129,7 @@ void PanMove::FixedUpdate() {
 
 void PanMove::OnCollisionEnter(const engine::Collision& collision) {
   if (isStart || !Sphere::of(collision) || !level::gameStarted()) return;
-  WorldMove::isStartMoving = true;
+  levelPlay().worldMove.isStartMoving = true;
   isStart = true;
 }
 
@@ -145,7 +147,7 @@ void PanSounds::OnCollisionEnter(const engine::Collision& collision) {
 // --- world ------------------------------------------------------------------------------
 
 void WorldMove::Awake() {
-  speed = worldSpeed;
+  levelPlay().worldMove.speed = worldSpeed;
 }
 
 void WorldMove::Start() {
@@ -154,14 +156,17 @@ void WorldMove::Start() {
 
 void WorldMove::FixedUpdate() {
   if (simpleMove) {
-    rollSimple(*this, physicsBody, finalStopPoint, isStartMoving, speed);
+    LevelPlay::World& world = levelPlay().worldMove;
+    rollSimple(*this, physicsBody, finalStopPoint, world.isStartMoving, world.speed);
   } else {
     pipeMotion();
   }
 }
 
 void WorldMove::pipeMotion() {
-  if (!isStartMoving) {
+  LevelPlay::World& world = levelPlay().worldMove;
+  const float speed = world.speed;
+  if (!world.isStartMoving) {
     setVelocity(physicsBody, Vector3::zero());
     return;
   }
@@ -173,7 +178,7 @@ void WorldMove::pipeMotion() {
     camera.setVelocity(Vector3::zero());
     float travelled = cameraX - starCameraPosition;
     if (level::required(finalStopPoint, *this, "finalStopPoint").position().x - kStopX <= travelled)
-      isStartMoving = false;
+      world.isStartMoving = false;
     return;
   }
   camera.setVelocity(Vector3::right() * (engine::Time::fixedDeltaTime() * speed * 150));
@@ -226,11 +231,12 @@ float remainingTravel(const engine::GameObject& level) {
 }
 
 void WorldMoveSimple::Awake() {
-  speed = worldSpeed;
+  levelPlay().worldMoveSimple.speed = worldSpeed;
 }
 
 void WorldMoveSimple::FixedUpdate() {
-  rollSimple(*this, physicsBody, finalStopPoint, isStartMoving, speed);
+  LevelPlay::World& world = levelPlay().worldMoveSimple;
+  rollSimple(*this, physicsBody, finalStopPoint, world.isStartMoving, world.speed);
 }
 
 void RelocateSecondPan::FixedUpdate() {

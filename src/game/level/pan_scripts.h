@@ -17,10 +17,7 @@ namespace Main {
 // Samples the one-finger drag every frame for the pan.
 class InputSystem : public engine::Script {
  public:
-  static inline bool DisallowInput = false;
-  static inline bool IsMove = false;  // a single finger is dragging
-  static inline engine::Vector2 DeltaPosition{0, 0};
-
+  // Writes what it samples to levelPlay().inputSystem (shared_state.h).
   float sensitivity = 1;
 
   void Update() override;
@@ -75,9 +72,7 @@ class PanSounds : public engine::Script {
 
 class WorldMove : public engine::Script {
  public:
-  static inline bool isStartMoving = false;  // the level's world is rolling
-  static inline float speed = 0;
-
+  // Rolls while levelPlay().worldMove.isStartMoving (shared_state.h).
   engine::Handle<engine::Transform> finalStopPoint;
   engine::Handle<engine::Transform> cameraStartMovePoint;
   engine::Handle<engine::Transform> cameraStopMovePoint;
@@ -110,9 +105,7 @@ class WorldMove : public engine::Script {
 
 class WorldMoveSimple : public engine::Script {
  public:
-  static inline bool isStartMoving = false;
-  static inline float speed = 0;
-
+  // Rolls while levelPlay().worldMoveSimple.isStartMoving (shared_state.h).
   engine::Handle<engine::Transform> finalStopPoint;
   engine::Handle<engine::RigidBody> physicsBody;
   float worldSpeed = 12.25f;

@@ -71,7 +71,7 @@ bool onThePan(float pieceX, float panX) {
 // the point stays ahead.
 void rewindWorld(WorldMove& mover, const std::vector<float>& pieces, float panX, float aheadX) {
   engine::Transform& world = mover.transform();
-  const float unitsPerSecond = WorldMove::speed * 100 * engine::Time::fixedDeltaTime();
+  const float unitsPerSecond = levelPlay().worldMove.speed * 100 * engine::Time::fixedDeltaTime();
   const float wanted = panX + LevelRevival::kLeadGameSeconds * unitsPerSecond - aheadX;
   const float least = panX + 2 * LevelRevival::kClearance - aheadX;
   float shift = wanted;
@@ -116,14 +116,14 @@ bool reopenTheWay(engine::GameObject& level, engine::GameObject& pan,
   const float finishX = finish ? finish->transform().position().x : 0;
   if (finish && finishX < panX + LevelRevival::kClearance) {
     aheadX = aheadX ? std::max(*aheadX, finishX) : finishX;
-    ScoreCounter::isFinish = false;  // the count shows again until a ball arrives
+    levelPlay().scoreCounter.isFinish = false;  // the count shows again until a ball arrives
   }
   const std::vector<float> pieces = piecesAlongX(mover->transform());
   for (float x : pieces)
     if (onThePan(x, panX)) aheadX = aheadX ? std::max(*aheadX, x) : x;
   if (!aheadX) return false;
   rewindWorld(*mover, pieces, panX, *aheadX);
-  WorldMove::isStartMoving = true;
+  levelPlay().worldMove.isStartMoving = true;
   resetFinalCamera(level);
   return true;
 }
@@ -146,10 +146,11 @@ void LevelRevival::Revive() {
                                  float(i / 3 % 3 - 1) * 0.55f};
     engine::instantiate(*ball, at + offset, engine::Quaternion::identity(), parent);
   }
-  ScoreCounter::score = std::max(ScoreCounter::score, 0) + kBalls;
-  const float frozen = ScoreCounter::timeScaleBeforeDefeat;
+  LevelPlay& play = levelPlay();
+  play.scoreCounter.score = std::max(play.scoreCounter.score, 0) + kBalls;
+  const float frozen = play.scoreCounter.timeScaleBeforeDefeat;
   engine::Time::setTimeScale(!rewound && frozen > 0 ? frozen : LevelTimeScale::kPlay);
-  ++count;
+  ++play.levelRevival.count;
 }
 
 }  // namespace game

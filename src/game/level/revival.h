@@ -11,9 +11,7 @@ struct LevelRevival {
   // No piece of the world lies closer than this to the pan along x just after a rewind.
   static constexpr float kClearance = 6;
 
-  // Revivals of the current level attempt; a level load sets it back to 0. The
-  // level-finish analytics report it as the level's continues.
-  static inline int count = 0;
+  // The revivals of the current level attempt: levelPlay().levelRevival.count.
 
   // Makes the lost level winnable again and resumes it. A pan wrecked by an obstacle comes
   // back, and a world left without a way on (held by the wreck, stopped with the finish

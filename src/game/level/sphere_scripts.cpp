@@ -11,6 +11,7 @@
 #include "game/audio/haptics.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/level_context.h"
+#include "game/level/shared_state.h"
 #include "game/pool/pool.h"
 
 namespace game {
@@ -109,8 +110,8 @@ void MultiplySphere::spawnClones(Collider& ball, int count) {
     throw std::logic_error(level::describe(*this) + ": sphereTemplate is not set");
   engine::RigidBody* source = ball.attachedRigidbody();
   for (int i = 0; i < count; ++i) {
-    if (ScoreCounter::score > maxValueSphereOnScene) continue;
-    ++ScoreCounter::score;
+    if (levelPlay().scoreCounter.score > maxValueSphereOnScene) continue;
+    ++levelPlay().scoreCounter.score;
     Vector3 position = ball.transform().position();
     Vector3 velocity = source ? source->velocity() : Vector3::zero();
     engine::GameObject& clone = engine::instantiate(
@@ -182,7 +183,7 @@ void ContactWithBlock::OnTriggerEnter(Collider& other) {
     ++particalInstatiate;
   }
   ball->isTouchWall = true;
-  --ScoreCounter::score;
+  --levelPlay().scoreCounter.score;
   engine::destroy(ball->gameObject());
 }
 
@@ -191,7 +192,7 @@ void ContactWithBlock::OnTriggerEnter(Collider& other) {
 void DeleteSphere::OnTriggerExit(Collider& other) {
   Sphere* ball = Sphere::of(other);
   if (!ball || ball->isDelete) return;
-  --ScoreCounter::score;
+  --levelPlay().scoreCounter.score;
   ball->isDelete = true;
   engine::destroy(ball->gameObject(), 1.0f);
 }

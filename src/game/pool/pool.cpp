@@ -7,6 +7,7 @@
 #include "engine/anim/particles.h"
 #include "engine/audio/audio.h"
 #include "engine/object.h"
+#include "engine/runtime.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 
@@ -65,8 +66,7 @@ bool isPoolable(const engine::Prefab& prefab) {
 // --- the pool ---------------------------------------------------------------------------
 
 GamePoolService& GamePoolService::Instance() {
-  static GamePoolService service("MainPool");
-  return service;
+  return engine::Runtime::current().state<GamePoolService>();
 }
 
 engine::Transform& GamePoolService::poolTransform() {

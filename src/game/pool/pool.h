@@ -41,9 +41,10 @@ class SceneScriptAdv : public engine::Script,
 
 class GamePoolService {
  public:
-  // The process's pool, "MainPool". Its objects and their parent are held by handles, so a
-  // scene that goes takes them along and leaves nothing dangling here.
+  // The current runtime's pool, "MainPool". Its objects and their parent are held by
+  // handles, so a scene that goes takes them along and leaves nothing dangling here.
   static GamePoolService& Instance();
+  GamePoolService() : GamePoolService("MainPool") {}
   explicit GamePoolService(std::string name) : _name(std::move(name)) {}
 
   // An active object of `prefab`, from the pool when one waits there (the last returned

@@ -320,4 +320,20 @@ void UiSelectedBallSkinView::OnStoreItemSelected(GameEntity& entity, bool value)
   required(icon, *this, "icon").setSprite(spriteName(entity.storeSimpleItem().value->IconImage));
 }
 
+// --- what the store's views listen to --------------------------------------------------
+
+void UiStoreScreen::linkTo(Contexts& contexts) {
+  contexts.state.appStateEntity()->AddStoreListener(this);
+  contexts.input.touchDataEntity()->AddTouchSwipeDirectionListener(this);
+}
+
+void UiSimpleStoreCatalogPriceView::linkTo(Contexts& contexts) {
+  contexts.game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(this);
+}
+
+void UiSelectedBallSkinView::linkTo(Contexts& contexts) {
+  for (GameEntity* item : contexts.game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
+    item->AddStoreItemSelectedListener(this);
+}
+
 }  // namespace game

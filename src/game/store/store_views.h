@@ -33,6 +33,7 @@ class UiStoreScreen : public UIScreen, public IStoreListener, public ITouchSwipe
 
   void Start() override;
   void Update() override;
+  void linkTo(Contexts& contexts) override;
   void OnStore(StateEntity&) override { Open(); }
   void OnTouchSwipeDirection(InputEntity&, const SwipeDirection& value) override {
     swipeDirection = value;
@@ -166,6 +167,7 @@ class UiPremiumStoreCatalogView : public UiStoreCatalogView {
 class UiSimpleStoreCatalogPriceView : public UIViewElement, public IStoreCatalogPriceListener {
  public:
   engine::Handle<engine::ui::Text> priceTextField;
+  void linkTo(Contexts& contexts) override;
   void OnStoreCatalogPrice(GameEntity&, int value) override;
 };
 
@@ -174,6 +176,7 @@ class UiSimpleStoreCatalogPriceView : public UIViewElement, public IStoreCatalog
 class UiSelectedBallSkinView : public UIViewElement, public IStoreItemSelectedListener {
  public:
   engine::Handle<engine::ui::Image> icon;
+  void linkTo(Contexts& contexts) override;
   void OnStoreItemSelected(GameEntity& entity, bool value) override;
 };
 

@@ -11,6 +11,7 @@
 #include "game/ads/ad_reward_views.h"
 #include "game/core/faults.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/shared_state.h"
 #include "game/store/store_views.h"
 
 namespace game {
@@ -110,7 +111,7 @@ bool UiSteeringHint::playerHasSteered() {
 }
 
 void UiSteeringHint::Update() {
-  if (Main::InputSystem::IsMove) {
+  if (levelPlay().inputSystem.IsMove) {
     engine::Runtime::current().state<SteeringMemory>().steered = true;
     gameObject().setActive(false);
     return;
@@ -169,40 +170,37 @@ void UiFaultNotice::Update() {
 }
 
 void InitializeStaticUiElementSystem::initialize() {
-  GameContext& game = contexts_.game;
-  StateEntity* app = contexts_.state.appStateEntity();
   for (UiEntity* entity : contexts_.ui.getGroup(UiMatcher::UiViewElement()).getEntities()) {
-    IUiViewElement* element = entity->uiViewElement().value;
-    if (!element) continue;
-    if (auto* menu = dynamic_cast<UiMainMenuScreen*>(element)) {
-      app->AddMainMenuListener(menu);
-    } else if (auto* gameScreen = dynamic_cast<UiGameScreen*>(element)) {
-      app->AddGameListener(gameScreen);
-    } else if (auto* victory = dynamic_cast<UiVictoryScreen*>(element)) {
-      app->AddVictoryListener(victory);
-    } else if (auto* defeat = dynamic_cast<UiDefeatScreen*>(element)) {
-      app->AddDefeatListener(defeat);
-    } else if (auto* money = dynamic_cast<UiPlayerMoneyView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerMoneyListener(money);
-    } else if (auto* level = dynamic_cast<UiPlayerLevelView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(level);
-    } else if (auto* progress = dynamic_cast<UiLevelProgressView*>(element)) {
-      game.currentGameLevelEntity()->AddLevelProgressListener(progress);
-    } else if (auto* result = dynamic_cast<UiLevelResultView*>(element)) {
-      game.currentPlayerDataEntity()->AddPlayerGameLevelListener(result);
-      game.currentGameLevelEntity()->AddMoneyRewardListener(result);
-    } else if (auto* store = dynamic_cast<UiStoreScreen*>(element)) {
-      app->AddStoreListener(store);
-      contexts_.input.touchDataEntity()->AddTouchSwipeDirectionListener(store);
-    } else if (auto* price = dynamic_cast<UiSimpleStoreCatalogPriceView*>(element)) {
-      game.storeSimpleCatalogEntity()->AddStoreCatalogPriceListener(price);
-    } else if (auto* skin = dynamic_cast<UiSelectedBallSkinView*>(element)) {
-      for (GameEntity* item : game.getGroup(GameMatcher::StoreSimpleItem()).getEntities())
-        item->AddStoreItemSelectedListener(skin);
-    } else {
-      linkAdRewardView(element, contexts_);
-    }
+    if (IUiViewElement* element = entity->uiViewElement().value) element->linkTo(contexts_);
   }
+}
+
+// --- what each view listens to ------------------------------------------------------------
+
+void UiMainMenuScreen::linkTo(Contexts& contexts) {
+  contexts.state.appStateEntity()->AddMainMenuListener(this);
+}
+void UiGameScreen::linkTo(Contexts& contexts) {
+  contexts.state.appStateEntity()->AddGameListener(this);
+}
+void UiVictoryScreen::linkTo(Contexts& contexts) {
+  contexts.state.appStateEntity()->AddVictoryListener(this);
+}
+void UiDefeatScreen::linkTo(Contexts& contexts) {
+  contexts.state.appStateEntity()->AddDefeatListener(this);
+}
+void UiPlayerMoneyView::linkTo(Contexts& contexts) {
+  contexts.game.currentPlayerDataEntity()->AddPlayerMoneyListener(this);
+}
+void UiPlayerLevelView::linkTo(Contexts& contexts) {
+  contexts.game.currentPlayerDataEntity()->AddPlayerGameLevelListener(this);
+}
+void UiLevelProgressView::linkTo(Contexts& contexts) {
+  contexts.game.currentGameLevelEntity()->AddLevelProgressListener(this);
+}
+void UiLevelResultView::linkTo(Contexts& contexts) {
+  contexts.game.currentPlayerDataEntity()->AddPlayerGameLevelListener(this);
+  contexts.game.currentGameLevelEntity()->AddMoneyRewardListener(this);
 }
 
 }  // namespace game

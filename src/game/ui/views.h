@@ -51,17 +51,20 @@ class UIScreen : public UIViewElement {
 
 class UiMainMenuScreen : public UIScreen, public IMainMenuListener {
  public:
+  void linkTo(Contexts& contexts) override;
   void OnMainMenu(StateEntity&) override { Open(); }
 };
 
 class UiGameScreen : public UIScreen, public IGameListener {
  public:
+  void linkTo(Contexts& contexts) override;
   void OnGame(StateEntity&) override { Open(); }
 };
 
 class UiVictoryScreen : public UIScreen, public IVictoryListener {
  public:
   engine::Handle<engine::AudioSource> audioSource;
+  void linkTo(Contexts& contexts) override;
   void OnVictory(StateEntity&) override;
 };
 
@@ -71,6 +74,7 @@ class UiDefeatScreen : public UIScreen, public IDefeatListener {
   engine::Handle<engine::AudioSource> audioSource;
   engine::Handle<engine::ui::Text> title;
   engine::Handle<engine::ui::Text> hint;
+  void linkTo(Contexts& contexts) override;
   void OnDefeat(StateEntity&) override;
 
   struct Wording {
@@ -93,6 +97,7 @@ class UiSteeringHint : public engine::Script {
 class UiLevelProgressView : public UIViewElement, public ILevelProgressListener {
  public:
   engine::Handle<engine::ui::Slider> slider;
+  void linkTo(Contexts& contexts) override;
   void OnLevelProgress(GameEntity&, float value) override;
 };
 
@@ -104,6 +109,7 @@ class UiLevelResultView : public UIViewElement,
   engine::Handle<engine::ui::Text> levelMoneyRewardTextField;
   // Optional: counts the reward up with the celebration instead of showing it at once.
   engine::Handle<UiRewardCountUp> rewardCountUp;
+  void linkTo(Contexts& contexts) override;
   void OnPlayerGameLevel(GameEntity&, int value) override;
   void OnMoneyReward(GameEntity&, int value) override;
 };
@@ -113,6 +119,7 @@ class UiLevelResultView : public UIViewElement,
 class UiPlayerLevelView : public UIViewElement, public IPlayerGameLevelListener {
  public:
   engine::Handle<engine::ui::Text> levelTextField;
+  void linkTo(Contexts& contexts) override;
   void OnPlayerGameLevel(GameEntity&, int value) override;
   static std::string label(int playerLevel);
 };
@@ -124,6 +131,7 @@ class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {
   // Optional: money that comes in while the view is shown counts up with it (its value
   // text is `moneyTextField`) instead of showing at once.
   engine::Handle<UiRewardCountUp> countUp;
+  void linkTo(Contexts& contexts) override;
   void OnPlayerMoney(GameEntity&, int value) override;
 
  private:

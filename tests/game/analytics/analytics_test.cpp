@@ -70,7 +70,7 @@ struct AnalyticsTest : ::testing::Test, gametest::GameFixture {
     app().transitionGame(true);
     frame();
     for (int i = 0; i < 150; ++i) frame();  // 2.5 s of real time
-    ScoreCounter::score = balls;
+    levelPlay().scoreCounter.score = balls;
     (win ? app().transitionVictory(true) : app().transitionDefeat(true));
     frame();
   }
@@ -170,13 +170,13 @@ TEST_F(AnalyticsTest, AVictoryAfterADefeatOfTheSameLevelEndsItOnce) {
 // win after the revival sends its own finish and Game_End, counting the revival.
 TEST_F(AnalyticsTest, AWinAfterARevivalSendsItsFinishWithTheRevivalsAsContinues) {
   struct Forget {
-    ~Forget() { LevelRevival::count = 0; }
+    ~Forget() { levelPlay().levelRevival.count = 0; }
   } forget;
   startRecording();
   playAndEnd(false);
-  LevelRevival::count = 1;  // as the revival reward does; the level goes on
+  levelPlay().levelRevival.count = 1;  // as the revival reward does; the level goes on
   for (int i = 0; i < 60; ++i) frame();
-  ScoreCounter::score = 10;
+  levelPlay().scoreCounter.score = 10;
   app().transitionVictory(true);
   frame();
   ASSERT_EQ(metrica->finishes.size(), 2u);

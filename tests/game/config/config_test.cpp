@@ -23,12 +23,9 @@ struct ConfigTest : ::testing::Test {
 
   void SetUp() override {
     writeSections();
-    ConfigManager::path = "config";
+    ConfigManager::setPath("config");
   }
-  void TearDown() override {
-    RootConfig::Unload();
-    ConfigManager::path = "";
-  }
+  void TearDown() override { RootConfig::Unload(); }
 
   void writeSections() {
     write("config/game.json", R"({"playerDataKey": "playerData"})");
@@ -218,6 +215,8 @@ TEST_F(ConfigTest, TheConfigurationComesFromTheRuntimesAssetsRoot) {
   setenv("PANROLL_ASSETS", other.root().c_str(), 1);
   {
     engine::Runtime second{engine::RuntimeOptions{}};
+    engine::RuntimeScope current(second);
+    ConfigManager::setPath("config");  // each runtime has its own search folder
     EXPECT_EQ(RootConfig::Instance().levelStorage->Levels.size(), 2u);
   }
   if (previous)

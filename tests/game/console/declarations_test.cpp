@@ -26,8 +26,8 @@ class Spawner : public engine::Script {
   void SetRate(float r) { rate = r; }
 };
 
-void registerSpawnerTypes(engine::ComponentRegistry&) {
-  game::ConsoleDeclarations& console = game::ConsoleDeclarations::instance();
+void registerSpawnerTypes(engine::ComponentRegistry& registry) {
+  game::ConsoleDeclarations& console = game::ConsoleDeclarations::of(registry);
   CONSOLE_COMMAND(console, Spawner, Spawn, "spawner.spawn", "<count> <what>");
   CONSOLE_COMMAND_PREFIX(console, Spawner, Reset, "spawner", "clears");
   CONSOLE_VARIABLE(console, Spawner, limit, "spawner.limit");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "../../engine/support.h"
 #include "ecs/errors.h"
 #include "game/generated/contexts.h"
 
@@ -25,7 +28,20 @@ TEST_F(ContextsTest, ContextsAreMadeInTableOrderWithTheirComponentCounts) {
       EXPECT_EQ(info.componentNames[k], info.componentTypes[k]->name) << all[i]->name() << " " << k;
     }
   }
-  EXPECT_EQ(&Contexts::sharedInstance(), &Contexts::sharedInstance());
+}
+
+TEST(SharedContexts, EachRuntimeHasItsOwnAndNoRuntimeNone) {
+  EXPECT_THROW(Contexts::sharedInstance(), std::logic_error);
+  enginetest::TestWorld first;
+  Contexts& mine = Contexts::sharedInstance();
+  EXPECT_EQ(&Contexts::sharedInstance(), &mine);
+  {
+    enginetest::TestWorld second;
+    EXPECT_NE(&Contexts::sharedInstance(), &mine) << "two runtimes share their contexts";
+  }
+  EXPECT_EQ(&Contexts::sharedInstance(), &mine);
+  Contexts::resetSharedInstance();
+  EXPECT_NE(&Contexts::sharedInstance(), &mine);
 }
 
 TEST_F(ContextsTest, IndicesAndFullTypeNamesOfSavedComponents) {

@@ -34,7 +34,7 @@ struct GameFlowTest : ::testing::Test, gametest::GameFixture {
     e->addComponent(inputIndex, contexts().input.createFreshComponent(inputIndex));
   }
   void winWith(int balls) {
-    ScoreCounter::score = balls;
+    levelPlay().scoreCounter.score = balls;
     app().transitionVictory(true);
     frame();
   }
@@ -62,7 +62,7 @@ TEST_F(GameFlowTest, FirstStartMakesDefaultsSavesThemAFrameLaterAndLoadsTheFirst
   EXPECT_TRUE(logged("<color=#FFFFFF>Созданны новые данные игрока</color>"));
   EXPECT_EQ(engine::Prefs::GetString("playerData"), "");
   EXPECT_EQ(loadedLevelName(), "Level 0");
-  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 2.2f);
   frame();
   EXPECT_EQ(
@@ -109,7 +109,7 @@ TEST(GameFlowStart, ARestartedGameGoesOnAtThePlayersLevel) {
     t.app().transitionGame(true);
     t.frame();
     EXPECT_EQ(t.analytics.back(), "started " + std::to_string(c.playerLevel + 1));
-    ScoreCounter::score = 5;
+    levelPlay().scoreCounter.score = 5;
     t.app().transitionVictory(true);
     t.frame();
     t.app().transitionCompleteLevelAndGetReward(true);

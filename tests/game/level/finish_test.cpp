@@ -2,6 +2,7 @@
 // and the restart button.
 #include <gtest/gtest.h>
 
+#include "game/level/shared_state.h"
 #include "level_fixture.h"
 #include "param_name.h"
 
@@ -19,18 +20,18 @@ struct FinishTest : ::testing::Test, leveltest::LevelFixture {
 };
 
 TEST_F(FinishTest, TheCountIsShownUntilAFinishFreezesIt) {
-  ScoreCounter::score = 5;
+  levelPlay().scoreCounter.score = 5;
   frames(1);
   EXPECT_EQ(label.text, "5");
-  ScoreCounter::isFinish = true;
-  ScoreCounter::score = 7;
+  levelPlay().scoreCounter.isFinish = true;
+  levelPlay().scoreCounter.score = 7;
   frames(1);
   EXPECT_EQ(label.text, "5");
 }
 
 TEST_F(FinishTest, LosingTheLastBallFreezesTimeAndRequestsTheDefeatOnce) {
   frames(1);
-  ScoreCounter::score = 0;
+  levelPlay().scoreCounter.score = 0;
   frames(1);
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0);
   EXPECT_TRUE(app().transitionDefeat());
@@ -58,11 +59,11 @@ TEST_F(FinishTest, TheFinishTakesTheCountOncePullsBallsAndFillsTheScale) {
   engine::GameObject& finish = spawn("prefabs/finish.json");
   engine::GameObject& b = ball();
   frames(1);
-  ScoreCounter::score = 600;
+  levelPlay().scoreCounter.score = 600;
   script<Finish>(finish).OnTriggerEnter(collider(b));
-  ScoreCounter::score = 650;
+  levelPlay().scoreCounter.score = 650;
   script<Finish>(finish).OnTriggerEnter(collider(b));
-  EXPECT_TRUE(ScoreCounter::isFinish);
+  EXPECT_TRUE(levelPlay().scoreCounter.isFinish);
   EXPECT_EQ(script<Finish>(finish).finalScore, 600);
   engine::Vector3 pull = finish.transform().find("Target")->position() - b.transform().position();
   engine::Vector3 v = b.getComponent<engine::RigidBody>()->velocity();
@@ -72,7 +73,7 @@ TEST_F(FinishTest, TheFinishTakesTheCountOncePullsBallsAndFillsTheScale) {
   auto& scales = script<AnimateScales>(finish);
   scales.OnTriggerExit(collider(b));
   EXPECT_FLOAT_EQ(scales.animator->getFloat("SphereCount"), 2);
-  ScoreCounter::score = 1;
+  levelPlay().scoreCounter.score = 1;
   scales.OnTriggerExit(collider(b));
   EXPECT_FLOAT_EQ(scales.finalScoreCount, 2);
 }
@@ -109,13 +110,13 @@ TEST_P(Watch, LosesALevelWhoseBallsCanNoLongerReachTheFinish) {
   auto& watch = script<FinishWatch>(finish);
   frames(1);
   if (c.rolled) {
-    WorldMove::isStartMoving = true;
+    levelPlay().worldMove.isStartMoving = true;
     frames(1);
   }
   if (c.panFailure)
     world.getComponent<engine::RigidBody>()->setKinematic(true);
   else
-    WorldMove::isStartMoving = false;
+    levelPlay().worldMove.isStartMoving = false;
   if (c.victory) script<VictoryTrigger>(finish).isSphereEnter = true;
   gameSeconds(c.waitSeconds);
   EXPECT_EQ(app().transitionDefeat(), c.defeat);
@@ -182,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(Finish, Obstacle,
                          testnames::ByName());
 
 TEST_F(FinishTest, RestartResetsTheCountTheWorldAndTimeButNotTheFinish) {
-  ScoreCounter::score = 0;
-  ScoreCounter::isFinish = true;
-  WorldMove::isStartMoving = true;
+  levelPlay().scoreCounter.score = 0;
+  levelPlay().scoreCounter.isFinish = true;
+  levelPlay().worldMove.isStartMoving = true;
   engine::Time::setTimeScale(0);
   scene().createObject("Buttons").addComponent<UIbutton>().Restart();
-  EXPECT_EQ(ScoreCounter::score, 1);
-  EXPECT_FALSE(WorldMove::isStartMoving);
-  EXPECT_TRUE(ScoreCounter::isFinish);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
+  EXPECT_FALSE(levelPlay().worldMove.isStartMoving);
+  EXPECT_TRUE(levelPlay().scoreCounter.isFinish);
   EXPECT_FLOAT_EQ(engine::Time::timeScale(), LevelTimeScale::kPlay);
 }
 

@@ -2,6 +2,7 @@
 // A runtime over the real assets with physics, fresh contexts holding the unique entities
 // the level scripts reach, and the shared level state reset as a level load leaves it.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace leveltest {
 
 struct LevelFixture {
   std::unique_ptr<engine::Runtime> runtime;
+  std::optional<engine::RuntimeScope> current;
   std::vector<std::string> log;
   engine::Log::SubscriptionId logId = 0;
 
@@ -24,18 +26,18 @@ struct LevelFixture {
     engine::RuntimeOptions options;
     options.settings = engine::ProjectSettings::load(probe(), "project.json");
     runtime = std::make_unique<engine::Runtime>(options);
+    current.emplace(*runtime);
     runtime->addModule<engine::PhysicsModule>();
-    game::Contexts::resetSharedInstance();
     auto& c = contexts();
     c.state.isStaticAppState(true);
     c.game.isStaticCurrentGame(true);
     c.game.isStaticCurrentGameLevel(true);
-    game::ScoreCounter::score = 1;
-    game::ScoreCounter::isFinish = false;
-    game::WorldMove::isStartMoving = false;
-    game::WorldMoveSimple::isStartMoving = false;
-    game::InputSystem::IsMove = false;
-    game::InputSystem::DeltaPosition = {0, 0};
+    game::levelPlay().scoreCounter.score = 1;
+    game::levelPlay().scoreCounter.isFinish = false;
+    game::levelPlay().worldMove.isStartMoving = false;
+    game::levelPlay().worldMoveSimple.isStartMoving = false;
+    game::levelPlay().inputSystem.IsMove = false;
+    game::levelPlay().inputSystem.DeltaPosition = {0, 0};
     engine::Time::setTimeScale(game::LevelTimeScale::kPlay);
     logId = engine::Log::instance().subscribe(
         [this](const engine::LogMessage& m) { log.push_back(m.text); });
@@ -43,7 +45,6 @@ struct LevelFixture {
   ~LevelFixture() {
     engine::Log::instance().unsubscribe(logId);
     runtime.reset();
-    game::Contexts::resetSharedInstance();
   }
 
   game::Contexts& contexts() { return game::Contexts::sharedInstance(); }

@@ -12,6 +12,7 @@
 #include "engine/render/components.h"
 #include "game/level/finish_scripts.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/shared_state.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -77,10 +78,10 @@ TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) 
     auto* body = pan->getComponent<engine::RigidBody>();
     body->setKinematic(false);
     pan->getComponent<PanMove>()->isStart = true;
-    InputSystem::IsMove = true;
+    levelPlay().inputSystem.IsMove = true;
     for (float drag : {-9.0f, 9.0f}) {
       // Driven to an edge and held there while the camera eases after it.
-      InputSystem::DeltaPosition = {0, drag};
+      levelPlay().inputSystem.DeltaPosition = {0, drag};
       gameSeconds((field.top - field.bottom) / 9 + 2);
       engine::Vector3 at = pan->transform().position();
       const float y = at.y;
@@ -92,7 +93,7 @@ TEST_P(ShippedLevel, TheMainCameraShowsThePanAndTheLanesBesideItWhereverItGoes) 
         for (float py : {y - 5.0f, y + 1.0f, y + 7.0f})
           onScreen({at.x + ahead, py, 0}, where + ": the rows " + std::to_string(ahead) + " ahead");
     }
-    InputSystem::IsMove = false;
+    levelPlay().inputSystem.IsMove = false;
     pan->getComponent<PanMove>()->isStart = false;
     body->setKinematic(true);
   }
@@ -112,9 +113,9 @@ TEST_P(ShippedLevel, ThePansLaneShowsOnOneScreenBandAtEveryDistance) {
   auto* body = pan.getComponent<engine::RigidBody>();
   body->setKinematic(false);
   pan.getComponent<PanMove>()->isStart = true;
-  InputSystem::IsMove = true;
+  levelPlay().inputSystem.IsMove = true;
   for (float drag : {-9.0f, 9.0f}) {
-    InputSystem::DeltaPosition = {0, drag};
+    levelPlay().inputSystem.DeltaPosition = {0, drag};
     gameSeconds((field.top - field.bottom) / 9 + 2);  // at the bottom, then at the top
     const engine::Vector3 at = pan.transform().position();
     const float laneY = at.y + 1;  // a lane is centred 1 over the pan's floor
@@ -133,7 +134,7 @@ TEST_P(ShippedLevel, ThePansLaneShowsOnOneScreenBandAtEveryDistance) {
       EXPECT_LT(below, bandY - 2 * kBandHalf) << where;
     }
   }
-  InputSystem::IsMove = false;
+  levelPlay().inputSystem.IsMove = false;
 }
 
 // Nothing that can cost a ball reaches the pan in the first 3 s of real time after the world
@@ -188,14 +189,14 @@ TEST_P(ShippedLevel, EveryPanReachesBothEdgesOfThePlayfield) {
     auto* body = pan->getComponent<engine::RigidBody>();
     body->setKinematic(false);
     pan->getComponent<PanMove>()->isStart = true;
-    InputSystem::IsMove = true;
+    levelPlay().inputSystem.IsMove = true;
     for (float drag : {9.0f, -9.0f}) {
-      InputSystem::DeltaPosition = {0, drag};
+      levelPlay().inputSystem.DeltaPosition = {0, drag};
       gameSeconds((field.top - field.bottom) / 9 + 1);
       EXPECT_NEAR(pan->transform().position().y, drag > 0 ? field.top : field.bottom, 0.05f)
           << pan->path() << (drag > 0 ? " going up" : " going down");
     }
-    InputSystem::IsMove = false;
+    levelPlay().inputSystem.IsMove = false;
     pan->getComponent<PanMove>()->isStart = false;
     body->setKinematic(true);
   }
@@ -238,8 +239,8 @@ struct SteeredPan : ::testing::Test, leveltest::LevelFixture {
     frames(90);  // the balls settle
   }
   void finger(float pixelsPerFrame) {
-    InputSystem::IsMove = true;
-    InputSystem::DeltaPosition = {0, pixelsPerFrame * sensitivity};
+    levelPlay().inputSystem.IsMove = true;
+    levelPlay().inputSystem.DeltaPosition = {0, pixelsPerFrame * sensitivity};
   }
   int ballsInPan() {
     const engine::Vector3 at = pan.transform().position();
@@ -265,7 +266,7 @@ TEST_F(SteeredPan, AnOrdinaryDragKeepsTheBallsInThePan) {
       finger(pixels / 24);
       frames(1);
     }
-    InputSystem::IsMove = false;
+    levelPlay().inputSystem.IsMove = false;
     for (int frame = 0; frame < 120; ++frame) {
       frames(1);
       EXPECT_GE(ballsInPan(), 19) << pixels << " px, " << frame << " frames after the release";
@@ -283,7 +284,7 @@ TEST_F(SteeredPan, ADeliberateDragReachesTheNextLaneInHalfASecond) {
     frames(1);
   }
   EXPECT_LE(frame, 30) << "frames to the next lane";
-  InputSystem::IsMove = false;
+  levelPlay().inputSystem.IsMove = false;
   frames(120);
   EXPECT_GE(ballsInPan(), 19);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/anim/anim_module.h"
 #include "engine/setup/modules.h"
+#include "game/level/shared_state.h"
 #include "level_fixture.h"
 #include "param_name.h"
 
@@ -24,19 +25,19 @@ struct PanTest : ::testing::Test, leveltest::LevelFixture {
 
 TEST_F(PanTest, ABallStartsTheWorldOnlyOnceTheGameHasStarted) {
   dropBall();
-  EXPECT_FALSE(WorldMove::isStartMoving);
+  EXPECT_FALSE(levelPlay().worldMove.isStartMoving);
   EXPECT_FALSE(move.isStart);
 
   contexts().game.currentGameEntity()->isGameStarted(true);
   dropBall();
-  EXPECT_TRUE(WorldMove::isStartMoving);
+  EXPECT_TRUE(levelPlay().worldMove.isStartMoving);
   EXPECT_TRUE(move.isStart);
 }
 
 TEST_F(PanTest, WithoutABallTheGameStartAloneDoesNotStart) {
   contexts().game.currentGameEntity()->isGameStarted(true);
   frames(30);
-  EXPECT_FALSE(WorldMove::isStartMoving);
+  EXPECT_FALSE(levelPlay().worldMove.isStartMoving);
 }
 
 }  // namespace
@@ -69,8 +70,8 @@ TEST_P(Drag, SamplesOneMovingFinger) {
     in.fingerDown(1, {300, 300});
     frames(1);
   }
-  EXPECT_EQ(InputSystem::IsMove, c.isMove);
-  EXPECT_FLOAT_EQ(InputSystem::DeltaPosition.y, c.deltaY);
+  EXPECT_EQ(levelPlay().inputSystem.IsMove, c.isMove);
+  EXPECT_FLOAT_EQ(levelPlay().inputSystem.DeltaPosition.y, c.deltaY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pan, Drag,
@@ -80,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Pan, Drag,
                          testnames::ByName());
 
 TEST_F(PanTest, TheDragMovesThePanOnlyAfterTheFirstBall) {
-  InputSystem::IsMove = true;
-  InputSystem::DeltaPosition = {0, 3};
+  levelPlay().inputSystem.IsMove = true;
+  levelPlay().inputSystem.DeltaPosition = {0, 3};
   frames(20);
   EXPECT_NEAR(pan.transform().position().y, 0, 1e-3);
   move.isStart = true;
@@ -122,8 +123,8 @@ TEST_P(PanInPlayfield, StopsAtItsEdges) {
   field.top = 8;
   engine::GameObject& pan = spawn("prefabs/pan.json", {0, c.startY, 0}, &level.transform());
   pan.getComponent<PanMove>()->isStart = true;
-  InputSystem::IsMove = true;
-  InputSystem::DeltaPosition = {0, c.dragY};
+  levelPlay().inputSystem.IsMove = true;
+  levelPlay().inputSystem.DeltaPosition = {0, c.dragY};
   gameSeconds(4);
   EXPECT_NEAR(pan.transform().position().y, c.endY, 0.02f);
 }
@@ -168,11 +169,11 @@ TEST_F(WorldTest, TheSimpleWorldRollsUntilItsStopPointReaches17) {
   finalStop.setLocalPosition({30, 0, 0});
   frames(5);
   EXPECT_EQ(world.transform().position().x, 0);  // still until a ball starts it
-  WorldMove::isStartMoving = true;
-  for (int i = 0; i < 200 && WorldMove::isStartMoving; ++i) frames(1);
-  EXPECT_FALSE(WorldMove::isStartMoving);
-  float stepLength =
-      engine::Time::fixedDeltaTime() * WorldMove::speed * 100 * engine::Time::fixedDeltaTime();
+  levelPlay().worldMove.isStartMoving = true;
+  for (int i = 0; i < 200 && levelPlay().worldMove.isStartMoving; ++i) frames(1);
+  EXPECT_FALSE(levelPlay().worldMove.isStartMoving);
+  float stepLength = engine::Time::fixedDeltaTime() * levelPlay().worldMove.speed * 100 *
+                     engine::Time::fixedDeltaTime();
   EXPECT_LE(finalStop.position().x, 17);
   EXPECT_GT(finalStop.position().x, 17 - 3 * stepLength);
   float stoppedAt = world.transform().position().x;
@@ -182,7 +183,7 @@ TEST_F(WorldTest, TheSimpleWorldRollsUntilItsStopPointReaches17) {
 }
 
 TEST_F(WorldTest, ItPublishesItsSpeedWhenCreated) {
-  EXPECT_FLOAT_EQ(WorldMove::speed, 12.25f);
+  EXPECT_FLOAT_EQ(levelPlay().worldMove.speed, 12.25f);
 }
 
 TEST_F(WorldTest, TheCameraSwitchHappensOnceSlowsTimeAndPlaysTheFinalDolly) {
@@ -253,7 +254,7 @@ TEST_F(WorldTest, APipeWorldBreaksTheFirstPanAndHandsOverToTheSecond) {
   mover.destroyPanParticle2 = prefab("prefabs/effects/pan_break_sparks.json");
   engine::Vector3 breakAt = first.transform().child(0).position();
   engine::Handle<engine::GameObject> firstAlive(&first);
-  WorldMove::isStartMoving = true;
+  levelPlay().worldMove.isStartMoving = true;
 
   frames(1);
   EXPECT_FALSE(first.activeSelf());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/components.h"
+#include "game/level/shared_state.h"
 #include "game/pool/pool.h"
 #include "level_fixture.h"
 #include "param_name.h"
@@ -33,13 +34,13 @@ TEST_P(Gates, MultiplyEveryReadyBallAndAddOnce) {
   gateScript.multiplyCount = c.multiplyCount;
   gateScript.increaceCount = c.increaceCount;
   engine::GameObject& b = ball();
-  ScoreCounter::score = c.startScore;
+  levelPlay().scoreCounter.score = c.startScore;
   frames(1);
   for (int i = 0; i < c.passes; ++i) {
     gateScript.OnTriggerExit(collider(b));
     gameSeconds(c.wait);
   }
-  EXPECT_EQ(ScoreCounter::score, c.score);
+  EXPECT_EQ(levelPlay().scoreCounter.score, c.score);
   EXPECT_EQ(balls(), c.balls);
   EXPECT_EQ(gateScript.textCount->text, c.label);
 }
@@ -64,7 +65,7 @@ TEST_F(SphereTest, ABallDestroyedBeforeTheDelayMakesNoClonesAndLeavesTheAddition
   script<MultiplySphere>(gate).OnTriggerExit(collider(b));
   engine::destroy(b);
   gameSeconds(0.2f);
-  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
   EXPECT_EQ(balls(), 0);
   EXPECT_FALSE(script<MultiplySphere>(gate).isIcreaseNow);
 }
@@ -130,7 +131,7 @@ TEST_F(SphereTest, AWallTouchedBallPassesBlocksAndOtherWalls) {
   script<ContactWithBlock>(block).OnTriggerEnter(collider(b));
   frames(1);
   EXPECT_EQ(script<DeleteSphereWall>(other).ballCountToDestroyWall, 5);
-  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
   EXPECT_EQ(balls(), 1);
 }
 
@@ -140,11 +141,11 @@ TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
   PoolSystemGroup pool(contexts());
   std::vector<engine::GameObject*> victims;
   for (int i = 0; i < 11; ++i) victims.push_back(&ball(float(100 + 10 * i)));
-  ScoreCounter::score = 11;
+  levelPlay().scoreCounter.score = 11;
   frames(1);
   for (auto* v : victims) kill.OnTriggerEnter(collider(*v));
   frames(1);
-  EXPECT_EQ(ScoreCounter::score, 0);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 0);
   EXPECT_EQ(balls(), 0);
   EXPECT_EQ(kill.particalInstatiate, 10);
   // The death effect is pooled: ten requests, ten effects when the pool serves them.
@@ -157,11 +158,11 @@ TEST_F(SphereTest, ABlockShowsTenDeathEffectsAndKillsOnWithout) {
 TEST_F(SphereTest, ARemovalZoneCountsABallOnceAndTakesItASecondLater) {
   engine::GameObject& zone = spawn("prefabs/removal_zone.json");
   engine::GameObject& b = ball();
-  ScoreCounter::score = 2;
+  levelPlay().scoreCounter.score = 2;
   frames(1);
   script<DeleteSphere>(zone).OnTriggerExit(collider(b));
   script<DeleteSphere>(zone).OnTriggerExit(collider(b));
-  EXPECT_EQ(ScoreCounter::score, 1);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 1);
   gameSeconds(0.9f);
   EXPECT_EQ(balls(), 1);
   gameSeconds(0.2f);
@@ -172,7 +173,7 @@ TEST_F(SphereTest, ABallFallingThroughAGateBecomesThree) {
   spawn("prefabs/gate_multiply.json");
   ball(0).transform().setPosition({0, 4, 0});
   gameSeconds(2);
-  EXPECT_EQ(ScoreCounter::score, 3);
+  EXPECT_EQ(levelPlay().scoreCounter.score, 3);
   EXPECT_EQ(balls(), 3);
 }
 

@@ -79,9 +79,9 @@ TEST_F(ViewsTest, TheSteeringHintDoesNotComeBackOnceThePlayerHasSteered) {
   engine::ui::Text& first = hint("First");
   frame();
   EXPECT_FLOAT_EQ(first.color.a, 0.7f) << "a new player sees it";
-  Main::InputSystem::IsMove = true;
+  game::levelPlay().inputSystem.IsMove = true;
   frame();
-  Main::InputSystem::IsMove = false;
+  game::levelPlay().inputSystem.IsMove = false;
   EXPECT_FALSE(first.gameObject().activeSelf());
   engine::ui::Text& again = hint("Again");
   frame();

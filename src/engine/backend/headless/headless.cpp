@@ -30,7 +30,7 @@ void HeadlessRunner::start() {
 }
 
 void HeadlessRunner::step() {
-  int64_t frame = Time::frameCount() + 1;
+  int64_t frame = runtime_->time().frameCount + 1;
   if (options_.input) options_.input->feed(frame, runtime_->input());
   if (options_.record) options_.record->add(frame, runtime_->input().pending());
   float dt = options_.input ? options_.input->frameTime : options_.frameTime;

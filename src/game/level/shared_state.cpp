@@ -1,0 +1,11 @@
+#include "game/level/shared_state.h"
+
+#include "engine/runtime.h"
+
+namespace game {
+
+LevelPlay& levelPlay() {
+  return engine::Runtime::current().state<LevelPlay>();
+}
+
+}  // namespace game
