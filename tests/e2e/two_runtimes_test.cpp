@@ -22,7 +22,7 @@ constexpr int kFrames = 1500;  // start-up, the menu and most of the first level
 game::SessionOptions player(bool steers, uint32_t seed) {
   game::SessionOptions options;
   options.autopilot = true;
-  options.autopilotSteers = steers;
+  options.player = steers ? game::PlayerKind::Casual : game::PlayerKind::Idle;
   options.seed = seed;
   return options;
 }

@@ -6,6 +6,7 @@
 #include "../game_fixture.h"
 #include "engine/scene.h"
 #include "game/level/pan_scripts.h"
+#include "game/level/shared_state.h"
 #include "game/ui/views.h"
 
 namespace game {
