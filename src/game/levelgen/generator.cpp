@@ -360,7 +360,7 @@ Cell lesser(const Cell& cell, Draw& draw) {
 // lane from the last), threats or lesser gates beside it, never a threat in the lane the
 // next row wants. Returns the last row's lane.
 int course(Layout& level, Draw& draw, const CourseOptions& o) {
-  const auto [lo, hi] = o.band;
+  const int lo = o.band.first, hi = o.band.second;
   auto idle = [&](int row) {
     return o.idleLoses &&
            std::find(o.idleRows.begin(), o.idleRows.end(), row) != o.idleRows.end() &&
