@@ -427,13 +427,17 @@ class WindowGame {
     engine::startup::mark("scene loaded");
 #ifndef __EMSCRIPTEN__
     // The level of the day is made on a worker thread while the menu shows (the page has no
-    // threads: it goes without). A fixed-frame run of --daily DATE makes it first, so that
-    // its frames stay the same from run to run.
-    const bool fixedDaily = options.frames && !options.daily.empty();
-    daily_ = std::make_unique<game::DailyLevelMaker>(
-        runtime_.state<game::DailyLevel>(),
-        options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily, !fixedDaily);
-    if (fixedDaily) engine::startup::mark("daily level made");
+    // threads: it goes without). Fixed frames stay the same from run to run: they make a
+    // --daily DATE first, and no level of the day without one.
+    if (!options.frames) {
+      daily_ = std::make_unique<game::DailyLevelMaker>(
+          runtime_.state<game::DailyLevel>(),
+          options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily);
+    } else if (!options.daily.empty()) {
+      daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(),
+                                                       options.daily, false);
+      engine::startup::mark("daily level made");
+    }
 #endif
 #ifdef __EMSCRIPTEN__
     // The page's console shows what the developer console writes, and the page can see
@@ -467,7 +471,7 @@ class WindowGame {
 #endif
     if (!options_.daily.empty() && !dailyStarted_ && count_ > 0 &&
         runtime_.state<game::DailyLevel>().status() == game::DailyLevel::Status::Ready)
-      dailyStarted_ = game::startDailyLevel();  // --daily DATE: that day's level at once
+      dailyStarted_ = game::startDailyLevel();  // --daily DATE: that day's level in place
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
     if (options_.consoleAtFrame == count_ + 1) runtime_.input().keyDown(engine::KeyCode::BackQuote);

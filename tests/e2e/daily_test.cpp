@@ -47,6 +47,11 @@ TEST(Daily, AWonDailyLevelPaysMarksTheDayAndLeavesThePlayersLevel) {
   ASSERT_TRUE(button->button.get()->activeSelf());
   ASSERT_TRUE(button->Press());
 
+  g.until([&] { return g.showing<game::UiGameScreen>(); }, 600, "the daily level in play");
+  auto* levelLabel = engine::Scene::current().findObjectOfType<game::UiPlayerLevelView>(true);
+  ASSERT_NE(levelLabel, nullptr);
+  g.frames(1);
+  EXPECT_EQ(levelLabel->levelTextField->text, "DAILY");
   g.until([&] { return g.results.size() == 2; }, kLevelFrames, "the end of the daily level");
   ASSERT_EQ(g.results[1].name, "Daily-2027-01-02");
   ASSERT_EQ(g.results[1].outcome, game::LevelOutcome::Victory);
@@ -57,6 +62,7 @@ TEST(Daily, AWonDailyLevelPaysMarksTheDayAndLeavesThePlayersLevel) {
   EXPECT_EQ(g.player().playerMoney().value, money + 3 * balls) << "the x3 reward pays here too";
   EXPECT_EQ(g.player().playerGameLevel().value, 1) << "the player's level is left as it was";
   EXPECT_EQ(g.levelName(), "Level02");
+  EXPECT_EQ(levelLabel->levelTextField->text, "LEVEL 2");
   const auto saved = game::DailyRecord::read(g.player());
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->date, "2027-01-02");
@@ -69,6 +75,13 @@ TEST(Daily, AWonDailyLevelPaysMarksTheDayAndLeavesThePlayersLevel) {
   game::DailyRecord::won(g.player(), "2027-01-02", balls - 1);
   g.frames(2);
   EXPECT_EQ(game::DailyRecord::read(g.player())->bestScore, balls);
+
+  // A day for which no level could be made hides the button and the spinner.
+  game::dailyLevel().unavailable("no seed passed");
+  g.frames(1);
+  EXPECT_FALSE(button->button.get()->activeSelf());
+  EXPECT_FALSE(button->spinner.get()->activeSelf());
+  EXPECT_FALSE(button->Press());
 
   auto starts = analyticsLines(record.str(), "level_start");
   auto finishes = analyticsLines(record.str(), "level_finish");
