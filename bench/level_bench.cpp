@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   int levels = 0;
   {
     game::GameSession probe;  // reads the configuration
+    engine::RuntimeScope current(probe.runtime());
     probe.start();
     levels = int(game::RootConfig::Instance().levelStorage->Levels.size());
   }
