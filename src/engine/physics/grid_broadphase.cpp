@@ -18,6 +18,7 @@ constexpr std::int64_t kCellOffset = std::int64_t(1) << (kCellBits - 1);
 constexpr std::int64_t kCellLimit = kCellOffset - 4;  // room for a neighbour either side
 constexpr std::uint64_t kRowY = std::uint64_t(1) << kCellBits;
 constexpr std::uint64_t kRowZ = std::uint64_t(1) << (2 * kCellBits);
+constexpr unsigned kStepsPerPairOrder = 8;
 
 GridBroadphase::Box boxOf(const btVector3& low, const btVector3& high) {
   return {{low.x(), low.y(), low.z()}, {high.x(), high.y(), high.z()}};
@@ -404,7 +405,7 @@ void GridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     }
   }
   pairs_.swap(found_);
-  orderPairs();
+  if (steps_++ % kStepsPerPairOrder == 0) orderPairs();
   for (std::uint32_t slot : freedSince_) {
     dead_[slot] = 0;
     inGrid_[slot] = 0;

@@ -12,10 +12,11 @@
 // costs one batch at the step. Everything is ordered by slot and cell: the same calls give the
 // same pairs in the same order.
 //
-// The pair cache's array is kept in the grid's order, each pair by its first box's place in
-// the cell order, then its second's: the narrowphase walks the pairs in that order, and so
-// meets each ball's pairs together and its neighbours' next, in memory it has just read,
-// where the pair cache's own order (additions appended, removals filled from the end) soon
+// Every few steps the pair cache's array is put in the grid's order, each pair by its first
+// box's place in the cell order, then its second's (in between, new pairs go on its end, as
+// the pile changes little from one step to the next): the narrowphase walks the pairs in that
+// order, and so meets each ball's pairs together and its neighbours' next, in memory it has just
+// read, where the pair cache's own order (additions appended, removals filled from the end) soon
 // scatters them over the whole pile.
 #include <cstdint>
 #include <deque>
@@ -101,6 +102,7 @@ class GridBroadphase : public btBroadphaseInterface {
   std::vector<std::uint32_t> pairs_, found_, scratch_;  // sorted pair keys: low slot, high slot
   std::vector<std::uint32_t> rank_;                     // each slot's place in the grid's order
   std::vector<std::uint64_t> pairOrder_, pairScratch_;
+  unsigned steps_ = 0;
 };
 
 }  // namespace engine::physics
