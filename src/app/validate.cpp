@@ -54,6 +54,10 @@ struct LevelRow {
   game::LevelTally tally;                                     // what the rules read
 };
 
+nlohmann::json orNull(const std::optional<double>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
 LevelRow summarise(int index, const std::vector<RunResult>& results) {
   LevelRow row;
   row.index = index;
@@ -227,25 +231,25 @@ int validateLevels(const ValidateOptions& options) {
     tallies.push_back(tally);
     playTotal += row.playSeconds;
     if (options.json) {
-      nlohmann::ordered_json j = {
-          {"index", row.index},
-          {"name", row.name},
-          {"kind", row.kind},
-          {"outcome", row.outcome},
-          {"balls", row.balls},
-          {"peak", row.peak},
-          {"par", row.par},
-          {"idle", row.idle},
-          {"casual_wins", tally.casualWins},
-          {"casual_runs", tally.casualRuns},
-          {"idle_first_loss_s",
-           tally.idleFirstLoss ? nlohmann::json(*tally.idleFirstLoss) : nlohmann::json(nullptr)},
-          {"game_s_min", row.gameMin},
-          {"game_s_max", row.gameMax},
-          {"play_s_min", row.playMin},
-          {"play_s_max", row.playMax},
-          {"real_s", row.realSeconds},
-          {"ratio", ratioOf(row)}};
+      nlohmann::ordered_json j = {{"index", row.index},
+                                  {"name", row.name},
+                                  {"kind", row.kind},
+                                  {"outcome", row.outcome},
+                                  {"balls", row.balls},
+                                  {"peak", row.peak},
+                                  {"par", row.par},
+                                  {"idle", row.idle},
+                                  {"casual_wins", tally.casualWins},
+                                  {"casual_runs", tally.casualRuns},
+                                  {"idle_first_loss_s", orNull(tally.idleFirstLoss)},
+                                  {"finish_kept_least", orNull(tally.finishKeptLeast)},
+                                  {"crowd_kept_least", orNull(tally.crowdKeptLeast)},
+                                  {"game_s_min", row.gameMin},
+                                  {"game_s_max", row.gameMax},
+                                  {"play_s_min", row.playMin},
+                                  {"play_s_max", row.playMax},
+                                  {"real_s", row.realSeconds},
+                                  {"ratio", ratioOf(row)}};
       std::printf("%s\n", j.dump().c_str());
     } else {
       std::printf(

@@ -13,10 +13,12 @@
 #include "engine/component_type.h"
 #include "engine/prefab.h"
 #include "engine/resources.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/autopilot/session.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
+#include "game/level/finish_scripts.h"
 #include "game/level/level_info.h"
 #include "game/level/shared_state.h"
 #include "game/levelgen/daily.h"
@@ -27,6 +29,28 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The count the counter shows once the first ball has reached the finish (the one the
+// finish froze, or the live count where a ball went straight into a victory trigger);
+// none before.
+std::optional<int> countAtTheFinish(int liveCount, const std::vector<VictoryTrigger*>& victories) {
+  if (levelPlay().scoreCounter.isFinish) {
+    int frozen = 0;
+    for (const Finish* finish : engine::Scene::current().findObjectsOfType<Finish>(true))
+      frozen = std::max(frozen, finish->finalScore);
+    return frozen;
+  }
+  for (const VictoryTrigger* victory : victories)
+    if (victory->isSphereEnter) return liveCount;
+  return std::nullopt;
+}
+
+// Keeps the least share kept over the runs, and the seeds that kept less than `needed`.
+void keptShare(double share, double needed, uint32_t seed, std::optional<double>& least,
+               std::vector<uint32_t>& shortSeeds) {
+  least = std::min(least.value_or(share), share);
+  if (share < needed) shortSeeds.push_back(seed);
 }
 
 }  // namespace
@@ -72,16 +96,23 @@ LevelRunResult playLevelRun(const LevelRun& run, const LevelRunOptions& options)
   // The first lost ball, timed on the real clock from the start of rolling: the count of
   // balls drops.
   std::optional<double> rollStart, firstLoss;
+  std::optional<int> finishEntry;
+  // The level's victory triggers, found once it rolls (the level before it has gone by then).
+  std::vector<VictoryTrigger*> victories;
   int lastScore = levelPlay().scoreCounter.score;
   session.runUntil(
       [&] {
         const double now = engine::Time::unscaledTime();
         const int score = levelPlay().scoreCounter.score;
-        if (!rollStart && levelPlay().worldMove.isStartMoving) rollStart = now;
+        if (!rollStart && levelPlay().worldMove.isStartMoving) {
+          rollStart = now;
+          victories = engine::Scene::current().findObjectsOfType<VictoryTrigger>(true);
+        }
         if (!firstLoss && score < lastScore)
           firstLoss = std::max(0.0, now - rollStart.value_or(now));
         lastScore = score;
         peak = std::max(peak, score);
+        if (!finishEntry) finishEntry = countAtTheFinish(score, victories);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds ||
                (options.stop && options.stop());
@@ -91,6 +122,7 @@ LevelRunResult playLevelRun(const LevelRun& run, const LevelRunOptions& options)
   row.run = run;
   row.peak = peak;
   row.firstLossSeconds = firstLoss;
+  row.finishEntryBalls = finishEntry;
   row.realSeconds = secondsSince(start);
   auto* levelObject =
       Contexts::sharedInstance().game.currentGameLevelEntity()->levelObject().value.get();
@@ -176,7 +208,11 @@ void playLevelRuns(const std::vector<LevelRun>& runs, const LevelRunOptions& opt
 }
 
 void tallyRun(LevelTally& tally, const LevelRunResult& r) {
+  const LevelRules rules;
   const bool won = r.outcome == "victory";
+  if (won && r.finishEntryBalls && *r.finishEntryBalls > 0)
+    keptShare(double(r.balls) / *r.finishEntryBalls, rules.finishKeptShare, r.run.seed,
+              tally.finishKeptLeast, tally.finishSpillSeeds);
   switch (r.run.player) {
     case PlayerKind::Casual:
       ++tally.casualRuns;
@@ -191,12 +227,15 @@ void tallyRun(LevelTally& tally, const LevelRunResult& r) {
       }
       if (r.firstLossSeconds) {
         tally.idleFirstLoss = std::min(tally.idleFirstLoss.value_or(1e30), *r.firstLossSeconds);
-        if (*r.firstLossSeconds < LevelRules{}.idleGraceSeconds)
+        if (*r.firstLossSeconds < rules.idleGraceSeconds)
           tally.idleEarlyLossSeeds.push_back(r.run.seed);
       }
       return;
     case PlayerKind::Expert:
       ++tally.expertRuns;
+      if (won && r.peak >= rules.crowdPeak)
+        keptShare(double(r.balls) / r.peak, rules.crowdKeptShare, r.run.seed, tally.crowdKeptLeast,
+                  tally.crowdLostSeeds);
       if (won) {
         ++tally.expertWins;
       } else {

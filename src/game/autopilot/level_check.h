@@ -44,6 +44,8 @@ struct LevelRunResult {
   // The first ball lost, in real seconds after the world started rolling (0 when lost
   // before); none when no ball was lost.
   std::optional<double> firstLossSeconds;
+  // The count shown when the first ball reached the finish; none when none did.
+  std::optional<int> finishEntryBalls;
 };
 
 struct LevelRunOptions {
@@ -65,7 +67,8 @@ void playLevelRuns(const std::vector<LevelRun>& runs, const LevelRunOptions& opt
                    const std::function<void(const LevelRunResult&)>& onResult);
 
 // Adds one run to its level's tally (the expert's wins and lost seeds, the casual player's
-// wins, the idle player's losses and earliest lost ball).
+// wins, the idle player's losses and earliest lost ball, the share of the count at the
+// finish a win kept, and of its peak a crowd kept).
 void tallyRun(LevelTally& tally, const LevelRunResult& result);
 
 // How a generated level is checked: each player's runs, seeds from `firstSeed` on.
