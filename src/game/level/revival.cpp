@@ -1,4 +1,10 @@
 #include "game/level/revival.h"
+#include "game/level/camera.h"
+#include "game/level/finish.h"
+#include "game/level/finish_watch.h"
+#include "game/level/pan.h"
+#include "game/level/pan_obstacle.h"
+#include "game/level/world.h"
 
 #include <algorithm>
 #include <cmath>
