@@ -10,8 +10,10 @@ if(NOT EXISTS "${web_prefix}/lib/libSDL2.a")
 endif()
 
 # Exceptions are how errors travel in the game; emscripten catches none by default.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# WebAssembly's own exceptions, not emscripten's JavaScript ones: no call goes out through
+# JavaScript to be caught, so the code is smaller and faster (docs/benchmarks.md).
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # The solver's SSE2 rows become 128-bit WebAssembly SIMD.
 add_compile_options(-msimd128 -msse2)
 # emscripten 3.1.6's libc++ has coroutines only as <experimental/coroutine>, which its clang
@@ -69,6 +71,19 @@ add_library(PkgConfig::STB ALIAS panroll_web_stb)
 set(PANROLL_BUILD_TESTS OFF CACHE BOOL "" FORCE)
 set(PANROLL_BUILD_BENCH OFF CACHE BOOL "" FORCE)
 
+# What panroll.data packs: assets/ with the sounds as IMA ADPCM, and the console's font cut
+# to the glyphs it shows (tools/pack_web_assets.py), at the paths the game reads.
+set(web_console_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+set(web_packed "${CMAKE_BINARY_DIR}/web-packed")
+file(GLOB_RECURSE web_asset_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/assets/*")
+add_custom_command(OUTPUT "${web_packed}/stamp"
+  COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/pack_web_assets.py"
+          "${CMAKE_SOURCE_DIR}/assets" "${web_console_font}" "${web_packed}"
+  COMMAND ${CMAKE_COMMAND} -E touch "${web_packed}/stamp"
+  DEPENDS ${web_asset_files} "${CMAKE_SOURCE_DIR}/tools/pack_web_assets.py" "${web_console_font}"
+  COMMENT "Packing the assets for the browser")
+add_custom_target(panroll_web_packed DEPENDS "${web_packed}/stamp")
+
 # The game's page: panroll.js and panroll.wasm, the assets packed into panroll.data, and
 # web/index.html beside them.
 function(panroll_web_app target)
@@ -80,10 +95,12 @@ function(panroll_web_app target)
     # What SDL2's browser audio and timers call into (emscripten adds it for its own port);
     # in a response file, since the names start with '$'.
     "@${CMAKE_SOURCE_DIR}/web/sdl_library.rsp"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf@/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    "SHELL:--preload-file ${web_packed}/assets@/assets"
+    "SHELL:--preload-file ${web_packed}/DejaVuSans.ttf@${web_console_font}"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/pre.js"
+               "${web_packed}/stamp")
+  add_dependencies(${target} panroll_web_packed)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy "${CMAKE_SOURCE_DIR}/web/index.html"
             "$<TARGET_FILE_DIR:${target}>/index.html")

@@ -76,6 +76,8 @@ TEST(AudioClip, BadFilesSayWhatIsWrong) {
       {wav(2, 1, 8000, 4, {0}, 10), "compressed format 2"},
       {wav(1, 6, 8000, 16, {0, 0}, 6), "6 channels"},
       {wav(1, 1, 8000, 12, {0, 0}, 6), "12-bit"},
+      {wav(0x11, 2, 8000, 4, {0, 0}, 6), "IMA ADPCM with 2 channels"},
+      {wav(0x11, 1, 8000, 4, {0, 0}, 6), "IMA ADPCM with a bad block layout"},  // no block size
   };
   for (auto& c : cases) {
     try {
@@ -86,6 +88,25 @@ TEST(AudioClip, BadFilesSayWhatIsWrong) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// IMA ADPCM as the browser build packs its sounds: two blocks of 6 bytes (a header of the
+// exact first sample and the step index, then 4 codes, low nibble first), the "fact" chunk
+// cutting the last block's padding. The samples are worked out by hand from the IMA tables.
+TEST(AudioClip, DecodesImaAdpcmBlocks) {
+  std::vector<std::uint8_t> blocks = {0xE8, 0x03, 0, 0, 0x07, 0x9F,   // 1000, codes 7 0 15 9
+                                      0x0C, 0xFE, 0, 0, 0x00, 0x70};  // -500, codes 0 0 0 7
+  std::vector<std::uint8_t> bytes{
+      'R',  'I', 'F', 'F', 0,    0,    0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 20, 0, 0, 0,
+      0x11, 0,   1,   0,   0x40, 0x1F, 0, 0, 0,   0,   0,   0,   6,   0,   4,   0,   2,  0, 5, 0,
+      'f',  'a', 'c', 't', 4,    0,    0, 0, 9,   0,   0,   0,   'd', 'a', 't', 'a', 12, 0, 0, 0};
+  bytes.insert(bytes.end(), blocks.begin(), blocks.end());
+  auto clip = AudioClip::decodeWav("sounds/adpcm.wav", bytes);
+  EXPECT_EQ(clip->sampleRate(), 8000);
+  std::vector<float> expected;
+  for (int s : {1000, 1011, 1013, 988, 978, -500, -500, -500, -500})
+    expected.push_back(float(s) / 32768.0f);
+  EXPECT_EQ(clip->samples(), expected);
 }
 
 TEST(AudioClip, CommittedSoundsLoad) {
