@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -31,7 +32,7 @@ constexpr int64_t kMaxFrames = 60 * 180;
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
-  return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+  return values[std::min(values.size() - 1, size_t(std::lround(p * double(values.size() - 1))))];
 }
 
 // This thread's CPU time: the machine's other work does not count.
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   int levels = 0;
   {
     game::GameSession probe;  // reads the configuration
+    engine::RuntimeScope current(probe.runtime());
     probe.start();
     levels = int(game::RootConfig::Instance().levelStorage->Levels.size());
   }

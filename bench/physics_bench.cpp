@@ -1,16 +1,16 @@
 // Two scenes, one iteration = one 0.02 s physics step of the warmed-up scene.
 //
-// game/N: the game's own scene at a peak of N balls, as a level sets it up (prefabs/pan.json,
-// prefabs/ball.json, prefabs/world.json and the levels' overrides): the 6 x 2 m pan with its
-// rims and sides, a dynamic body of mass 1000 in the world frame (no level simulates in the
-// pan's frame), swinging up and down as the autopilot steers it; the level's world, a dynamic
-// body scrolling at 12 m/s (worldSpeed 6) with gate triggers over the track every 30 m and
-// solid walls beside it; the project's layer matrix. Balls (r 0.25, mass 1) rain onto the
-// pan from where the gates spawn them (2.5 m above it and up, in a column that grows with N so
-// that the rain is as dense at every count), pile on it, spill over its rims and fall past the
-// playfield's bottom (-12 m), where they are removed; new ones are added, at most N / 80 a
-// step, to hold N alive. The step's time includes those removals and additions, as the
-// game's frame does.
+// game/N: the game's own scene at a peak of N balls, built from the assets as a 1000-ball level
+// (levels/level20.json) sets it up: the pan of prefabs/pan.json (its boxes: the 10 x 2.8 m
+// floor, 2 m rims and sides, and the level's launch pad on it) with the level's override, a
+// dynamic body of mass 20000 in the world frame, swinging up and down as the autopilot steers
+// it; the world of prefabs/world.json (its mass, the level's worldSpeed), a dynamic body with
+// gate triggers over the track every 30 m and solid walls beside it; the balls of
+// prefabs/ball.json and project.json's layer matrix. Balls rain onto the pan from where the
+// gates spawn them (0.5 m over its rims and up, in a column that grows with N so that the rain
+// is as dense at every count), pile on it, spill over its rims and fall past the playfield's
+// bottom, where they are removed; new ones are added, at most N / 80 a step, to hold N alive.
+// The step's time includes those removals and additions, as the game's frame does.
 //
 // wide/1000 (and the Lockstep and Ladder cases): the earlier scene, 1000 balls on a wide
 // 14 x 10 m tray simulated as the reference frame, which no level uses.
@@ -19,18 +19,24 @@
 // (balls found under the pan's floor inside its footprint), spilled (game: balls that fell past the
 // bottom; wide: balls that fell over the rims; both are put back), restless_mps (the piled balls'
 // mean speed relative to the pan at the end: a steady pile is slow), balls (alive at the end),
-// manifolds (touching pairs at the end). Machines drift, so the Lockstep cases run a variant and
-// Bullet's defaults one step each in turn and report the ratio of their medians.
+// manifolds (touching pairs at the end), pairs (overlapping boxes at the end). Machines drift, so
+// the Lockstep cases run a variant and Bullet's defaults one step each in turn and report the ratio
+// of their medians.
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "engine/assets_root.h"
+#include "engine/json_parse.h"
 #include "engine/physics/world.h"
 
 namespace {
@@ -185,38 +191,115 @@ class PourScene {
   int tunnelled_ = 0, spilled_ = 0;
 };
 
-// The game's scene at a peak (see the top of the file). Sizes as the prefabs and levels have
-// them.
+// The game's scene at a peak (see the top of the file), built from the assets as a level
+// sets it up, so that it follows the prefabs and levels when they change.
 namespace game {
-constexpr btScalar kPanMass = 1000, kWorldMass = 1000;
-constexpr btScalar kWorldVelocity = kDt * 6 * 100;  // worldSpeed 6, as every level sets it
-constexpr btScalar kBottom = -12;                   // the playfield's bottom
+constexpr const char* kLevel = "levels/level20.json";  // a 1000-ball level
 constexpr btScalar kGateSpacing = 30, kWorldLength = 1300, kWorldWrap = 600;
-constexpr int kPanLayer = 8, kBallLayer = 17;
 constexpr int kWarmupSteps = 300;
+
+nlohmann::ordered_json readAsset(const std::string& name) {
+  std::ifstream in(engine::assetsRoot() / name);
+  if (!in) throw std::runtime_error("cannot read " + (engine::assetsRoot() / name).string());
+  std::stringstream text;
+  text << in.rdbuf();
+  return engine::parseJson(text.str());
+}
+
+btVector3 vector(const nlohmann::ordered_json& v, btVector3 otherwise) {
+  if (!v.is_array()) return otherwise;
+  return {v[0].get<btScalar>(), v[1].get<btScalar>(), v[2].get<btScalar>()};
+}
+
+const nlohmann::ordered_json* component(const nlohmann::ordered_json& object, const char* type) {
+  auto components = object.find("components");
+  if (components == object.end()) return nullptr;
+  for (const auto& c : *components)
+    if (c.value("type", "") == type) return &c;
+  return nullptr;
+}
+
+const nlohmann::ordered_json& child(const nlohmann::ordered_json& object, const char* prefab) {
+  for (const auto& c : object["children"])
+    if (c.value("prefab", "") == prefab) return c;
+  throw std::runtime_error(std::string(kLevel) + " has no " + prefab);
+}
+
+// The solid boxes among `object`'s children (unrotated, as the pan's are): each child's
+// BoxCollider, sized by its scale.
+void addBoxes(const nlohmann::ordered_json& object, std::vector<ColliderDesc>& boxes) {
+  auto children = object.find("children");
+  if (children == object.end()) return;
+  for (const auto& c : *children) {
+    const auto* collider = component(c, "BoxCollider");
+    if (!collider || collider->value("isTrigger", false)) continue;
+    btVector3 scale = vector(c.value("scale", nlohmann::ordered_json()), {1, 1, 1});
+    btVector3 size = vector(collider->value("size", nlohmann::ordered_json()), {1, 1, 1});
+    btVector3 center = vector(collider->value("center", nlohmann::ordered_json()), {0, 0, 0});
+    btVector3 position = vector(c.value("position", nlohmann::ordered_json()), {0, 0, 0});
+    boxes.push_back(box(size * scale, position + center * scale));
+  }
+}
+
+// What the scene takes from the assets.
+struct Setup {
+  std::vector<ColliderDesc> pan;  // prefabs/pan.json's boxes and the level's own on the pan
+  btScalar panMass = 0, worldMass = 0, worldVelocity = 0, bottom = 0, ballRadius = 0;
+  btScalar innerX = 0, innerZ = 0, rimTop = 0;  // the space inside the rims
+  int panLayer = 0, ballLayer = 0;
+  std::vector<std::pair<int, int>> ignoredLayers;
+};
+
+Setup load() {
+  Setup s;
+  auto level = readAsset(kLevel);
+  const auto& panChild = child(level, "prefabs/pan.json");
+  auto pan = readAsset("prefabs/pan.json");
+  s.panMass = panChild["overrides"]["RigidBody"].value(
+      "mass", (*component(pan, "RigidBody"))["mass"].get<btScalar>());
+  s.panLayer = panChild.value("layer", 0);
+  addBoxes(pan, s.pan);
+  addBoxes(panChild, s.pan);
+  // The space inside is bounded by the walls: the boxes thinner across than they are tall.
+  s.innerX = s.innerZ = 1e9f;
+  for (const auto& b : s.pan) {
+    btVector3 c = b.local.getOrigin(), h = b.size / 2;
+    s.rimTop = std::max(s.rimTop, c.y() + h.y());
+    if (h.x() < h.y() && h.x() < h.z()) s.innerX = std::min(s.innerX, std::abs(c.x()) - h.x());
+    if (h.z() < h.y() && h.z() < h.x()) s.innerZ = std::min(s.innerZ, std::abs(c.z()) - h.z());
+  }
+  const auto& worldChild = child(level, "prefabs/world.json");
+  auto world = readAsset("prefabs/world.json");
+  s.worldMass = (*component(world, "RigidBody"))["mass"].get<btScalar>();
+  // WorldMove rolls the world at worldSpeed x 100 x the fixed step metres a second.
+  s.worldVelocity = worldChild["overrides"]["WorldMove"]["worldSpeed"].get<btScalar>() * 100 * kDt;
+  s.bottom = (*component(level, "Playfield"))["bottom"].get<btScalar>();
+  auto ball = readAsset("prefabs/ball.json");
+  s.ballLayer = ball["layer"].get<int>();
+  s.ballRadius = (*component(ball, "SphereCollider"))["radius"].get<btScalar>() *
+                 ball["scale"][0].get<btScalar>();
+  for (const auto& pair : readAsset("project.json")["physics"]["ignoreLayerCollisions"])
+    s.ignoredLayers.emplace_back(pair[0].get<int>(), pair[1].get<int>());
+  return s;
+}
 }  // namespace game
 
 class GameScene {
  public:
   GameScene(const Settings& base, int balls)
-      : world_(withGameLayers(base)),
+      : setup_(game::load()),
+        world_(withGameLayers(base, setup_)),
         random_(20240611),
         target_(balls),
         spawnPerStep_(std::max(1, balls / 80)) {
-    BodyDesc pan = driven(game::kPanMass, kAxisX | kAxisZ);
-    pan.layer = game::kPanLayer;
-    pan.colliders = {
-        box({6, 0.2f, 2}, {0, -0.1f, 0}),         // Floor
-        box({0.2f, 0.5f, 2}, {2.9f, 0.25f, 0}),   // RimFront
-        box({0.2f, 0.5f, 2}, {-2.9f, 0.25f, 0}),  // RimBack
-        box({6, 1.2f, 0.2f}, {0, 0.5f, -1.1f}),   // SideNear
-        box({6, 1.2f, 0.2f}, {0, 0.5f, 1.1f}),    // SideFar
-    };
+    BodyDesc pan = driven(setup_.panMass, kAxisX | kAxisZ);
+    pan.layer = setup_.panLayer;
+    pan.colliders = setup_.pan;
     pan_ = world_.add(pan);
 
     // The level's world: gates over the track (triggers the rain falls through) and solid
     // walls beside it, all children of one long dynamic body, as a level's pieces are.
-    BodyDesc level = driven(game::kWorldMass, kAxisY | kAxisZ);
+    BodyDesc level = driven(setup_.worldMass, kAxisY | kAxisZ);
     for (btScalar x = 30; x < game::kWorldLength; x += game::kGateSpacing) {
       level.colliders.push_back(box({1.5f, 4, 3}, {x, 4, 0}, true));
       level.colliders.push_back(box({0.6f, 4, 2.4f}, {x + 15, 1.1f, 4}));
@@ -230,7 +313,7 @@ class GameScene {
 
   // One game step with its removals and additions; returns the seconds they took.
   double step() {
-    steer(world_, pan_, level_, steps_, game::kWorldVelocity, -game::kWorldWrap, game::kWorldWrap);
+    steer(world_, pan_, level_, steps_, setup_.worldVelocity, -game::kWorldWrap, game::kWorldWrap);
     double start = threadSeconds();
     removeLostBalls();
     spawn();
@@ -248,7 +331,9 @@ class GameScene {
     int piled = 0;
     for (BodyId b : balls_) {
       btVector3 p = world_.pose(b).getOrigin() - panAt;
-      if (std::abs(p.x()) > 2.8f || std::abs(p.z()) > 1 || p.y() < 0 || p.y() > 1.1f) continue;
+      if (std::abs(p.x()) > setup_.innerX || std::abs(p.z()) > setup_.innerZ || p.y() < 0 ||
+          p.y() > setup_.rimTop)
+        continue;
       sum += (world_.velocity(b) - pan).length();
       ++piled;
     }
@@ -259,10 +344,8 @@ class GameScene {
   std::size_t balls() const { return balls_.size(); }
 
  private:
-  static Settings withGameLayers(Settings s) {
-    // The project's "ignoreLayerCollisions".
-    for (auto [a, b] : {std::pair{6, 6}, {6, 17}, {8, 0}, {10, 0}, {10, 8}, {10, 9}})
-      s.layers.set(a, b, false);
+  static Settings withGameLayers(Settings s, const game::Setup& setup) {
+    for (auto [a, b] : setup.ignoredLayers) s.layers.set(a, b, false);
     return s;
   }
 
@@ -272,8 +355,9 @@ class GameScene {
     btVector3 pan = world_.pose(pan_).getOrigin();
     for (std::size_t i = 0; i < balls_.size();) {
       btVector3 p = world_.pose(balls_[i]).getOrigin() - pan;
-      bool under = std::abs(p.x()) < 2.8f && std::abs(p.z()) < 1 && p.y() < -0.2f && p.y() > -2;
-      bool fallen = p.y() + pan.y() < game::kBottom;
+      bool under = std::abs(p.x()) < setup_.innerX && std::abs(p.z()) < setup_.innerZ &&
+                   p.y() < -0.2f && p.y() > -2;
+      bool fallen = p.y() + pan.y() < setup_.bottom;
       if (!under && !fallen) {
         ++i;
         continue;
@@ -290,17 +374,19 @@ class GameScene {
     btVector3 pan = world_.pose(pan_).getOrigin();
     btVector3 panVelocity = world_.velocity(pan_);
     // The rain is as dense at every count: its column grows with the balls.
-    const btScalar top = 2.5f + 2.5f * btScalar(target_) / 1000;
-    std::uniform_real_distribution<btScalar> x(-2.6f, 2.6f), y(2.5f, top), z(-0.8f, 0.8f);
+    const btScalar bottom = setup_.rimTop + 0.5f, top = bottom + 2.5f * btScalar(target_) / 1000;
+    const btScalar edge = setup_.ballRadius;
+    std::uniform_real_distribution<btScalar> x(-setup_.innerX + edge, setup_.innerX - edge),
+        y(bottom, top), z(-setup_.innerZ + edge, setup_.innerZ - edge);
     for (int i = 0; i < spawnPerStep_ && int(balls_.size()) < target_; ++i) {
       BodyDesc ball;
       ball.kind = BodyKind::Dynamic;
-      ball.layer = game::kBallLayer;
+      ball.layer = setup_.ballLayer;
       ball.reportCollisions = false;
       ball.pose.setOrigin(pan + btVector3(x(random_), y(random_), z(random_)));
       ColliderDesc sphere;
       sphere.shape = ShapeKind::Sphere;
-      sphere.radius = kRadius;
+      sphere.radius = setup_.ballRadius;
       ball.colliders = {sphere};
       BodyId id = world_.add(ball);
       world_.setVelocity(id, panVelocity);
@@ -308,6 +394,7 @@ class GameScene {
     }
   }
 
+  game::Setup setup_;
   World world_;
   std::mt19937 random_;
   int target_, spawnPerStep_;
@@ -346,6 +433,8 @@ void Game(benchmark::State& state, Settings settings, int balls) {
   report(state, times, scene, "");
   state.counters["balls"] = double(scene.balls());
   state.counters["manifolds"] = double(scene.world().bullet().getDispatcher()->getNumManifolds());
+  state.counters["pairs"] = double(
+      scene.world().bullet().getBroadphase()->getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
 void Wide(benchmark::State& state, Settings settings) {

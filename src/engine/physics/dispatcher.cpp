@@ -24,8 +24,10 @@ void Dispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
       !((o0->getCollisionFlags() | o1->getCollisionFlags()) &
         btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK) &&
       info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE) {
-    if (dispatcher.needsCollision(o0, o1))
-      static_cast<SphereSphere*>(pair.m_algorithm)->collide(o0, o1);
+    auto* spheres = static_cast<SphereSphere*>(pair.m_algorithm);
+    if (dispatcher.needsCollision(o0, o1)) spheres->collide(o0, o1);
+    if (self.collectTouching && spheres->manifold() && spheres->manifold()->getNumContacts())
+      self.touching.push_back(spheres->manifold());
     if (flags & kReportFlag) self.watched.push_back(&pair);
     return;
   }
@@ -39,6 +41,13 @@ void Dispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
     for (int i = 0; i < manifolds.size(); ++i) manifolds[i]->clearManifold();
   }
   defaultNearCallback(pair, dispatcher, info);
+  if (self.collectTouching && pair.m_algorithm) {
+    btManifoldArray& manifolds = self.scratch;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+      if (manifolds[i]->getNumContacts()) self.touching.push_back(manifolds[i]);
+  }
   if ((flags & (kTriggerFlag | kReportFlag)) && pair.m_algorithm) self.watched.push_back(&pair);
 }
 

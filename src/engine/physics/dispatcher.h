@@ -12,6 +12,9 @@ struct Dispatcher : btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   std::vector<btBroadphasePair*> watched;
   bool leanSpheres = false;  // ball-against-ball pairs have our SphereSphere algorithm
+  // When set, the manifolds with contacts, in the order of the pairs (the solver's order).
+  bool collectTouching = false;
+  btManifoldArray touching;
   btManifoldArray scratch;
 
   // Installed with setNearCallback.

@@ -18,6 +18,7 @@ constexpr std::int64_t kCellOffset = std::int64_t(1) << (kCellBits - 1);
 constexpr std::int64_t kCellLimit = kCellOffset - 4;  // room for a neighbour either side
 constexpr std::uint64_t kRowY = std::uint64_t(1) << kCellBits;
 constexpr std::uint64_t kRowZ = std::uint64_t(1) << (2 * kCellBits);
+constexpr unsigned kStepsPerPairOrder = 8;
 
 GridBroadphase::Box boxOf(const btVector3& low, const btVector3& high) {
   return {{low.x(), low.y(), low.z()}, {high.x(), high.y(), high.z()}};
@@ -52,6 +53,18 @@ void radixSort(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scr
     for (std::uint32_t k : keys) ++counts[((k >> shift) & 1023) + 1];
     for (int i = 0; i < 1024; ++i) counts[i + 1] += counts[i];
     for (std::uint32_t k : keys) scratch[counts[(k >> shift) & 1023]++] = k;
+    keys.swap(scratch);
+  }
+}
+
+// Three passes of ten bits over bits 32..61 of the keys, which hold the sort key.
+void radixSortHigh(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+  scratch.resize(keys.size());
+  for (int shift = 32; shift < 62; shift += 10) {
+    std::uint32_t counts[1025] = {};
+    for (std::uint64_t k : keys) ++counts[((k >> shift) & 1023) + 1];
+    for (int i = 0; i < 1024; ++i) counts[i + 1] += counts[i];
+    for (std::uint64_t k : keys) scratch[counts[(k >> shift) & 1023]++] = k;
     keys.swap(scratch);
   }
 }
@@ -112,6 +125,40 @@ class GridBroadphase::PairCache : public btHashedOverlappingPairCache {
         proxy, [&](btBroadphaseProxy* other) { removeOverlappingPair(proxy, other, dispatcher); });
   }
 
+  // Puts the pairs in the order `order` gives (pair indices in the low 32 bits) and rebuilds
+  // the hash table's chains for their new places, as Bullet's adding links them.
+  void reorder(const std::vector<std::uint64_t>& order) {
+    btBroadphasePairArray& pairs = getOverlappingPairArray();
+    const int n = pairs.size();
+    moved_.resize(n);
+    for (int i = 0; i < n; ++i) moved_[i] = pairs[int(order[std::size_t(i)] & 0xffffffffu)];
+    for (int i = 0; i < n; ++i) pairs[i] = moved_[i];
+    for (int i = 0; i < m_hashTable.size(); ++i) m_hashTable[i] = BT_NULL_PAIR;
+    const auto mask = unsigned(pairs.capacity() - 1);
+    for (int i = 0; i < n; ++i) {
+      const unsigned hash = bulletHash(unsigned(pairs[i].m_pProxy0->getUid()),
+                                       unsigned(pairs[i].m_pProxy1->getUid())) &
+                            mask;
+      m_next[i] = m_hashTable[int(hash)];
+      m_hashTable[int(hash)] = i;
+    }
+  }
+
+ private:
+  // btHashedOverlappingPairCache's own hash (Thomas Wang's), which its lookups use.
+  static unsigned bulletHash(unsigned id0, unsigned id1) {
+    unsigned key = id0 | (id1 << 16);
+    key += ~(key << 15);
+    key ^= (key >> 10);
+    key += (key << 3);
+    key ^= (key >> 6);
+    key += ~(key << 11);
+    key ^= (key >> 16);
+    return key;
+  }
+  btBroadphasePairArray moved_;
+
+ public:
  private:
   GridBroadphase& owner_;
 };
@@ -316,6 +363,23 @@ void GridBroadphase::sweepLarge() {
   }
 }
 
+void GridBroadphase::orderPairs() {
+  rank_.resize(proxies_.size());
+  std::uint32_t next = 0;
+  for (const Entry& e : order_) rank_[e.slot] = next++;
+  for (std::uint32_t s : large_) rank_[s] = next++;
+  const btBroadphasePairArray& pairs = cache_->getOverlappingPairArray();
+  pairOrder_.resize(std::size_t(pairs.size()));
+  for (int i = 0; i < pairs.size(); ++i) {
+    std::uint32_t a = rank_[std::uint32_t(pairs[i].m_pProxy0->m_uniqueId - 1)];
+    std::uint32_t b = rank_[std::uint32_t(pairs[i].m_pProxy1->m_uniqueId - 1)];
+    if (a > b) std::swap(a, b);
+    pairOrder_[std::size_t(i)] = std::uint64_t(a << kSlotBits | b) << 32 | std::uint32_t(i);
+  }
+  radixSortHigh(pairOrder_, pairScratch_);
+  cache_->reorder(pairOrder_);
+}
+
 void GridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   sortSmall();
   found_.clear();
@@ -341,6 +405,7 @@ void GridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
     }
   }
   pairs_.swap(found_);
+  if (steps_++ % kStepsPerPairOrder == 0) orderPairs();
   for (std::uint32_t slot : freedSince_) {
     dead_[slot] = 0;
     inGrid_[slot] = 0;

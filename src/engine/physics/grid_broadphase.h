@@ -11,6 +11,13 @@
 // grid instead of walking every pair, so a gate that spawns or a zone that removes 500 balls
 // costs one batch at the step. Everything is ordered by slot and cell: the same calls give the
 // same pairs in the same order.
+//
+// Every few steps the pair cache's array is put in the grid's order, each pair by its first
+// box's place in the cell order, then its second's (in between, new pairs go on its end, as
+// the pile changes little from one step to the next): the narrowphase walks the pairs in that
+// order, and so meets each ball's pairs together and its neighbours' next, in memory it has just
+// read, where the pair cache's own order (additions appended, removals filled from the end) soon
+// scatters them over the whole pile.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -69,6 +76,7 @@ class GridBroadphase : public btBroadphaseInterface {
   void sweepSmall();
   void sweepLarge();
   void emit(std::uint32_t a, std::uint32_t b);
+  void orderPairs();
   bool wanted(std::uint32_t a, std::uint32_t b);
   template <class Visit>
   void forEachSmall(const Box& box, Visit&& visit);
@@ -92,6 +100,9 @@ class GridBroadphase : public btBroadphaseInterface {
   std::vector<Box> sortedBoxes_;
   std::vector<std::uint32_t> large_;                    // slots of the larger boxes, in slot order
   std::vector<std::uint32_t> pairs_, found_, scratch_;  // sorted pair keys: low slot, high slot
+  std::vector<std::uint32_t> rank_;                     // each slot's place in the grid's order
+  std::vector<std::uint64_t> pairOrder_, pairScratch_;
+  unsigned steps_ = 0;
 };
 
 }  // namespace engine::physics

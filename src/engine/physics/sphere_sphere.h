@@ -31,6 +31,8 @@ class SphereSphere : public btCollisionAlgorithm {
   // manifold's contact-breaking threshold read once. For two plain spheres, `a` the pair's
   // first object; no custom material callback.
   void collide(const btCollisionObject* a, const btCollisionObject* b);
+  // The manifold while the balls touch, else null.
+  btPersistentManifold* manifold() const { return manifold_; }
 
   struct CreateFunc : btCollisionAlgorithmCreateFunc {
     btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,

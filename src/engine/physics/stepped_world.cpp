@@ -48,11 +48,15 @@ void SteppedWorld::solveConstraints(btContactSolverInfo& info) {
   btDispatcher* dispatcher = getDispatcher();
   btCollisionObjectArray& objects = getCollisionObjectArray();
   int manifolds = dispatcher->getNumManifolds();
+  btPersistentManifold** manifold = manifolds ? dispatcher->getInternalManifoldPointer() : nullptr;
+  if (touching) {
+    manifolds = touching->size();
+    manifold = manifolds ? const_cast<btPersistentManifold**>(&(*touching)[0]) : nullptr;
+  }
   m_constraintSolver->prepareSolve(objects.size(), manifolds);
   if (objects.size())
-    m_constraintSolver->solveGroup(&objects[0], objects.size(),
-                                   manifolds ? dispatcher->getInternalManifoldPointer() : nullptr,
-                                   manifolds, nullptr, 0, info, m_debugDrawer, dispatcher);
+    m_constraintSolver->solveGroup(&objects[0], objects.size(), manifold, manifolds, nullptr, 0,
+                                   info, m_debugDrawer, dispatcher);
   m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 

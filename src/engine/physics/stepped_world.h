@@ -3,6 +3,7 @@
 // use: skip working them out and hand the solver everything at once (triggers' contacts lie
 // beyond its processing threshold). Without swept bounding boxes and motion states nothing
 // reads the transform Bullet predicts for each body before solving: skip predicting it.
+#include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 namespace engine::physics {
@@ -13,6 +14,10 @@ class SteppedWorld : public btDiscreteDynamicsWorld {
   bool split = true;
   bool predict = true;
   btScalar aabbSlack = 0;
+  // Without island splitting: when set, the solver takes these manifolds (the touching ones
+  // in the pair cache's order, which the grid broadphase keeps spatial, as the near callback
+  // met them) rather than all of them in the order they were made.
+  const btManifoldArray* touching = nullptr;
 
  protected:
   // With slack, a moving body's box in the broadphase is the tight one grown by the slack, and

@@ -127,6 +127,10 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
   w.split = settings_.splitIslands;
   w.predict = settings_.sweptAabbs || settings_.motionStates;
   w.aabbSlack = settings_.aabbSlack;
+  if (settings_.broadphase == Broadphase::Grid && !settings_.splitIslands) {
+    bt_->dispatcher.collectTouching = true;
+    w.touching = &bt_->dispatcher.touching;
+  }
   w.getSimulationIslandManager()->setSplitIslands(settings_.splitIslands);
   w.setForceUpdateAllAabbs(settings_.forceUpdateAllAabbs);
   w.getDispatchInfo().m_useContinuous = settings_.sweptAabbs;
@@ -735,6 +739,7 @@ void World::step(btScalar dt) {
     throw std::invalid_argument(fmt::format("physics: step: dt {} must be positive", dt));
   syncPoses(dt);
   bt_->dispatcher.watched.clear();
+  bt_->dispatcher.touching.resize(0);
   bt_->world->stepSimulation(dt, 0, dt);
   frameOrigin_ += frameVelocity_ * dt;
   if (frameMode()) {

@@ -94,6 +94,13 @@ TEST(GridBroadphase, FindsExactlyTheOverlappingPairsThroughMovesAddsAndRemoves) 
       for (int i = 0; i < 80; ++i) add();
     grid.calculateOverlappingPairs(nullptr);
     ASSERT_EQ(cachePairs(grid), bruteForce(bodies)) << "round " << round;
+    // The array is put in the grid's order every step: the cache's lookup still finds each
+    // pair where it now lies.
+    btOverlappingPairCache& cache = *grid.getOverlappingPairCache();
+    for (int i = 0; i < cache.getNumOverlappingPairs(); ++i) {
+      btBroadphasePair& p = cache.getOverlappingPairArrayPtr()[i];
+      ASSERT_EQ(cache.findPair(p.m_pProxy0, p.m_pProxy1), &p) << "round " << round;
+    }
   }
   EXPECT_GT(cachePairs(grid).size(), 500u);
 }
