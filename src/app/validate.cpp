@@ -21,13 +21,16 @@
 #include "engine/assets_root.h"
 #include "engine/component_type.h"
 #include "engine/log.h"
+#include "engine/scene.h"
 #include "engine/time.h"
 #include "game/autopilot/level_rules.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
+#include "game/level/finish.h"
 #include "game/level/shared_state.h"
+#include "game/level/victory.h"
 
 namespace app {
 
@@ -66,7 +69,26 @@ struct RunResult {
   // The first ball lost, in real seconds after the world started rolling (0 when lost
   // before); none when no ball was lost.
   std::optional<double> firstLossSeconds;
+  // The count shown when the first ball reached the finish; none when none did.
+  std::optional<int> finishEntryBalls;
 };
+
+// The count the counter shows once the first ball has reached the finish (the one the
+// finish froze, or the live count where a ball went straight into a victory trigger);
+// none before.
+std::optional<int> countAtTheFinish(int liveCount,
+                                    const std::vector<game::VictoryTrigger*>& victories) {
+  if (game::levelPlay().scoreCounter.isFinish) {
+    int frozen = 0;
+    for (const game::Finish* finish :
+         engine::Scene::current().findObjectsOfType<game::Finish>(true))
+      frozen = std::max(frozen, finish->finalScore);
+    return frozen;
+  }
+  for (const game::VictoryTrigger* victory : victories)
+    if (victory->isSphereEnter) return liveCount;
+  return std::nullopt;
+}
 
 // One game: one level played once by one player with one seed, in a game session (and so a
 // runtime) of its own, current on the calling thread while it plays. What each validation
@@ -89,16 +111,23 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   // The first lost ball, timed on the real clock from the start of rolling: the count of
   // balls drops.
   std::optional<double> rollStart, firstLoss;
+  std::optional<int> finishEntry;
+  // The level's victory triggers, found once it rolls (the level before it has gone by then).
+  std::vector<game::VictoryTrigger*> victories;
   int lastScore = game::levelPlay().scoreCounter.score;
   session.runUntil(
       [&] {
         const double now = engine::Time::unscaledTime();
         const int score = game::levelPlay().scoreCounter.score;
-        if (!rollStart && game::levelPlay().worldMove.isStartMoving) rollStart = now;
+        if (!rollStart && game::levelPlay().worldMove.isStartMoving) {
+          rollStart = now;
+          victories = engine::Scene::current().findObjectsOfType<game::VictoryTrigger>(true);
+        }
         if (!firstLoss && score < lastScore)
           firstLoss = std::max(0.0, now - rollStart.value_or(now));
         lastScore = score;
         peak = std::max(peak, score);
+        if (!finishEntry) finishEntry = countAtTheFinish(score, victories);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds;
       },
@@ -107,6 +136,7 @@ RunResult playOne(const Run& run, const ValidateOptions& options) {
   row.run = run;
   row.peak = peak;
   row.firstLossSeconds = firstLoss;
+  row.finishEntryBalls = finishEntry;
   row.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   auto* levelObject =
       game::Contexts::sharedInstance().game.currentGameLevelEntity()->levelObject().value.get();
@@ -207,7 +237,19 @@ struct LevelRow {
   game::LevelTally tally;                                     // what the rules read
 };
 
+nlohmann::json orNull(const std::optional<double>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// Keeps the least share kept over the runs, and the seeds that kept less than `needed`.
+void keptShare(double share, double needed, uint32_t seed, std::optional<double>& least,
+               std::vector<uint32_t>& shortSeeds) {
+  least = std::min(least.value_or(share), share);
+  if (share < needed) shortSeeds.push_back(seed);
+}
+
 LevelRow summarise(int index, const std::vector<RunResult>& results) {
+  const game::LevelRules rules;
   LevelRow row;
   row.index = index;
   game::LevelTally& tally = row.tally;
@@ -221,6 +263,9 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
     row.realSeconds += r.realSeconds;
     row.playSeconds += r.playSeconds;
     const bool won = r.outcome == "victory";
+    if (won && r.finishEntryBalls && *r.finishEntryBalls > 0)
+      keptShare(double(r.balls) / *r.finishEntryBalls, rules.finishKeptShare, r.run.seed,
+                tally.finishKeptLeast, tally.finishSpillSeeds);
     switch (r.run.player) {
       case game::PlayerKind::Casual:
         ++tally.casualRuns;
@@ -236,7 +281,7 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
         }
         if (r.firstLossSeconds) {
           tally.idleFirstLoss = std::min(tally.idleFirstLoss.value_or(1e30), *r.firstLossSeconds);
-          if (*r.firstLossSeconds < game::LevelRules{}.idleGraceSeconds)
+          if (*r.firstLossSeconds < rules.idleGraceSeconds)
             tally.idleEarlyLossSeeds.push_back(r.run.seed);
         }
         continue;
@@ -245,6 +290,9 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
     }
     const bool first = tally.expertRuns == 0;
     ++tally.expertRuns;
+    if (won && r.peak >= rules.crowdPeak)
+      keptShare(double(r.balls) / r.peak, rules.crowdKeptShare, r.run.seed, tally.crowdKeptLeast,
+                tally.crowdLostSeeds);
     if (won) {
       ++tally.expertWins;
     } else {
@@ -364,25 +412,25 @@ int validateLevels(const ValidateOptions& options) {
     tallies.push_back(tally);
     playTotal += row.playSeconds;
     if (options.json) {
-      nlohmann::ordered_json j = {
-          {"index", row.index},
-          {"name", row.name},
-          {"kind", row.kind},
-          {"outcome", row.outcome},
-          {"balls", row.balls},
-          {"peak", row.peak},
-          {"par", row.par},
-          {"idle", row.idle},
-          {"casual_wins", tally.casualWins},
-          {"casual_runs", tally.casualRuns},
-          {"idle_first_loss_s",
-           tally.idleFirstLoss ? nlohmann::json(*tally.idleFirstLoss) : nlohmann::json(nullptr)},
-          {"game_s_min", row.gameMin},
-          {"game_s_max", row.gameMax},
-          {"play_s_min", row.playMin},
-          {"play_s_max", row.playMax},
-          {"real_s", row.realSeconds},
-          {"ratio", ratioOf(row)}};
+      nlohmann::ordered_json j = {{"index", row.index},
+                                  {"name", row.name},
+                                  {"kind", row.kind},
+                                  {"outcome", row.outcome},
+                                  {"balls", row.balls},
+                                  {"peak", row.peak},
+                                  {"par", row.par},
+                                  {"idle", row.idle},
+                                  {"casual_wins", tally.casualWins},
+                                  {"casual_runs", tally.casualRuns},
+                                  {"idle_first_loss_s", orNull(tally.idleFirstLoss)},
+                                  {"finish_kept_least", orNull(tally.finishKeptLeast)},
+                                  {"crowd_kept_least", orNull(tally.crowdKeptLeast)},
+                                  {"game_s_min", row.gameMin},
+                                  {"game_s_max", row.gameMax},
+                                  {"play_s_min", row.playMin},
+                                  {"play_s_max", row.playMax},
+                                  {"real_s", row.realSeconds},
+                                  {"ratio", ratioOf(row)}};
       std::printf("%s\n", j.dump().c_str());
     } else {
       std::printf(

@@ -349,4 +349,10 @@ TEST_F(CliTest, ValidateLevelsOnThreadsPrintsWhatOneThreadPrints) {
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
   EXPECT_EQ(table(three.out), table(one.out));
   EXPECT_NE(three.err.find("on 3 workers"), std::string::npos) << three.err;
+  // Both levels are won, so each row says how much of the count at the finish was paid.
+  const std::regex kept("\"finish_kept_least\":(0\\.9|1)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(one.out.begin(), one.out.end(), kept),
+                          std::sregex_iterator()),
+            2)
+      << one.out;
 }

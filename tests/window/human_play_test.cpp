@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/backend/sdl/backend.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/components.h"
 #include "engine/scene.h"
 #include "game/autopilot/autopilot.h"
@@ -37,8 +39,25 @@ class HumanPlay : public testing::Test {
     current_.emplace(*runtime_);
     game::installGameModules(*runtime_);
     backend_->attach(*runtime_);
+  }
+  // Starts the game for a player who has won `levelsWon` levels, and shows the main menu.
+  void start(int levelsWon = 0) {
+    if (levelsWon > 0)
+      engine::Prefs::SetString("playerData", "{\"Core.Components.PlayerGameLevelComponent\":" +
+                                                 std::to_string(levelsWon) + "}");
     runtime_->loadScene(0);
     frames(30);  // start-up and the main menu
+  }
+  // Taps PLAY with the mouse, as a finger would.
+  void tapPlay() {
+    auto play =
+        game::Autopilot::buttonPoint("ButtonStartGame", game::kScreenWidth, game::kScreenHeight);
+    ASSERT_TRUE(play.has_value());
+    const int px = int(play->x), py = game::kScreenHeight - int(play->y);  // SDL: y down
+    mouse(SDL_MOUSEMOTION, px, py);
+    mouse(SDL_MOUSEBUTTONDOWN, px, py);
+    frames(1);
+    mouse(SDL_MOUSEBUTTONUP, px, py);
   }
   void TearDown() override {
     backend_.reset();
@@ -79,14 +98,8 @@ class HumanPlay : public testing::Test {
 };
 
 TEST_F(HumanPlay, ADragThenARestingFingerKeepsThePanOnThePlayfieldAndOnScreen) {
-  auto play =
-      game::Autopilot::buttonPoint("ButtonStartGame", game::kScreenWidth, game::kScreenHeight);
-  ASSERT_TRUE(play.has_value());
-  const int px = int(play->x), py = game::kScreenHeight - int(play->y);  // SDL: y down
-  mouse(SDL_MOUSEMOTION, px, py);
-  mouse(SDL_MOUSEBUTTONDOWN, px, py);
-  frames(1);
-  mouse(SDL_MOUSEBUTTONUP, px, py);
+  start();
+  tapPlay();
   frames(150);  // the first ball lands and the world starts
   ASSERT_TRUE(game::levelPlay().worldMove.isStartMoving);
   engine::GameObject* p = pan();
@@ -126,6 +139,22 @@ TEST_F(HumanPlay, ADragThenARestingFingerKeepsThePanOnThePlayfieldAndOnScreen) {
     }
   mouse(SDL_MOUSEBUTTONUP, 360, 700);
   frames(2);
+}
+
+// A player back on Level 3 taps PLAY and does nothing: no ball is lost in the first 3 s of
+// rolling (at 60 frames a second), long enough to take the pan in hand.
+TEST_F(HumanPlay, LevelThreePlayedIdleLosesNoBallInItsFirstThreeSeconds) {
+  start(2);
+  tapPlay();
+  int waited = 0;
+  while (!game::levelPlay().worldMove.isStartMoving && waited++ < 600) frames(1);
+  ASSERT_TRUE(game::levelPlay().worldMove.isStartMoving) << "the world never started rolling";
+  EXPECT_EQ(game::Contexts::sharedInstance().game.currentGameLevelEntity()->levelIndex().value, 2);
+  for (int i = 0; i < 180; ++i) {
+    frames(1);
+    ASSERT_GE(game::levelPlay().scoreCounter.score, 1)
+        << "a ball was lost after " << i << " frames";
+  }
 }
 
 }  // namespace

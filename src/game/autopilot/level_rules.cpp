@@ -24,6 +24,7 @@ std::vector<std::string> ruleBreaches(const std::vector<LevelTally>& levels,
                                       const LevelRules& rules) {
   std::vector<std::string> notes;
   auto percent = [](double share) { return fmt::format("{:.0f}%", 100 * share); };
+  auto exactPercent = [](double share) { return fmt::format("{:.1f}%", 100 * share); };
   for (const LevelTally& level : levels) {
     const std::string which = fmt::format("{} {}", level.index, level.name);
     if (level.expertWins < level.expertRuns)
@@ -46,6 +47,18 @@ std::vector<std::string> ruleBreaches(const std::vector<LevelTally>& levels,
           "{}: the idle player lost a ball {:.1f} s after the world "
           "started rolling, before {:.0f} s, for seeds {}",
           which, *level.idleFirstLoss, rules.idleGraceSeconds, seedList(level.idleEarlyLossSeeds)));
+    if (level.finishKeptLeast && *level.finishKeptLeast < rules.finishKeptShare)
+      notes.push_back(fmt::format(
+          "{}: a win paid {} of the count shown when the first ball entered the finish, not {} "
+          "or more, for seeds {}",
+          which, exactPercent(*level.finishKeptLeast), percent(rules.finishKeptShare),
+          seedList(level.finishSpillSeeds)));
+    if (level.crowdKeptLeast && *level.crowdKeptLeast < rules.crowdKeptShare)
+      notes.push_back(
+          fmt::format("{}: the expert ended with {} of a peak of {} or more balls, not {} or more, "
+                      "for seeds {}",
+                      which, exactPercent(*level.crowdKeptLeast), rules.crowdPeak,
+                      percent(rules.crowdKeptShare), seedList(level.crowdLostSeeds)));
   }
 
   // Rising difficulty: the casual player's mean share over the second group of levels is

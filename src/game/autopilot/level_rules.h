@@ -3,7 +3,8 @@
 // level for every seed: the expert wins every run; the casual player wins most runs of the
 // first levels, at least half of every level's, and fewer on the second ten than on the
 // first ten; the idle player loses every level from the third on, but never loses a ball
-// in its first seconds of rolling.
+// in its first seconds of rolling. A won level pays nearly all of the count shown when its
+// first ball entered the finish, and a crowd level keeps at least half of the expert's peak.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,14 @@ struct LevelTally {
   // world started rolling; none when no idle run lost a ball.
   std::optional<double> idleFirstLoss;
   std::vector<uint32_t> expertLostSeeds, idleNotLostSeeds, idleEarlyLossSeeds;
+  // The least share of the count shown when the first ball entered the finish that a won
+  // run (the expert's or the casual player's) was paid, and the seeds paid too little.
+  std::optional<double> finishKeptLeast;
+  std::vector<uint32_t> finishSpillSeeds;
+  // The least share of its peak an expert run that peaked at a crowd ended with, and the
+  // seeds that kept too little.
+  std::optional<double> crowdKeptLeast;
+  std::vector<uint32_t> crowdLostSeeds;
 };
 
 struct LevelRules {
@@ -31,6 +40,9 @@ struct LevelRules {
   int idleLosesFrom = 2;         // the index of the first level the idle player must lose
   double idleGraceSeconds = 3;   // no idle ball lost this soon after the world rolls
   int difficultyGroup = 10;      // the casual's mean over Levels 11-20 below Levels 1-10
+  double finishKeptShare = 0.9;  // a win pays this much of the count at the finish, or more
+  int crowdPeak = 300;           // an expert run that peaks at this many balls...
+  double crowdKeptShare = 0.5;   // ...ends with this share of its peak, or more
 };
 
 // The share of `wins` in `runs`, 0 for no runs.

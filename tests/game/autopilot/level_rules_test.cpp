@@ -74,6 +74,23 @@ TEST(LevelRules, EachRuleNamesTheLevelAndWhatBrokeIt) {
        "0 Level1: the idle player lost a ball 2.9 s after the world started rolling, before 3 "
        "s, for seeds 8 9"},
       {"idle never loses a ball on Level 1", 0, [](LevelTally& t) { t.idleFirstLoss.reset(); }, ""},
+      {"a win paid 89.7% of the count at the finish", 4,
+       [](LevelTally& t) {
+         t.finishKeptLeast = 0.897;
+         t.finishSpillSeeds = {12};
+       },
+       "4 Level5: a win paid 89.7% of the count shown when the first ball entered the finish, "
+       "not 90% or more, for seeds 12"},
+      {"a win paid 90% of the count at the finish", 4,
+       [](LevelTally& t) { t.finishKeptLeast = 0.9; }, ""},
+      {"a crowd kept 49.5% of its peak", 19,
+       [](LevelTally& t) {
+         t.crowdKeptLeast = 0.495;
+         t.crowdLostSeeds = {7, 3};
+       },
+       "19 Level20: the expert ended with 49.5% of a peak of 300 or more balls, not 50% or more, "
+       "for seeds 3 7"},
+      {"a crowd kept half of its peak", 19, [](LevelTally& t) { t.crowdKeptLeast = 0.5; }, ""},
   };
   for (const Case& c : cases) {
     std::vector<LevelTally> levels = twentyFine();

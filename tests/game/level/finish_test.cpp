@@ -73,7 +73,8 @@ TEST_F(FinishTest, TheFinishTakesTheCountOncePullsBallsAndFillsTheScale) {
   EXPECT_EQ(script<Finish>(finish).finalScore, 600);
   engine::Vector3 pull = finish.transform().find("Target")->position() - b.transform().position();
   engine::Vector3 v = b.getComponent<engine::RigidBody>()->velocity();
-  EXPECT_NEAR(v.magnitude(), 8, 1e-3);
+  EXPECT_NEAR(v.magnitude(), script<Finish>(finish).power, 1e-3);
+  EXPECT_GT(script<Finish>(finish).power, 0);
   EXPECT_NEAR(engine::Vector3::dot(v.normalized(), pull.normalized()), 1, 1e-4);
 
   auto& scales = script<AnimateScales>(finish);
