@@ -18,7 +18,7 @@
 #include "engine/time.h"
 #include "game/autopilot/ball_pile.h"
 #include "game/autopilot/session.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/ball.h"
 
 namespace {
 

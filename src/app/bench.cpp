@@ -11,7 +11,7 @@
 #include "engine/scene.h"
 #include "game/autopilot/ball_pile.h"
 #include "game/autopilot/session.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/ball.h"
 
 namespace app {
 

@@ -8,9 +8,14 @@
 #include "engine/scene.h"
 #include "game/ads/ad_reward_views.h"
 #include "game/analytics/services.h"
+#include "game/level/ball.h"
+#include "game/level/defeat.h"
+#include "game/level/finish.h"
+#include "game/level/pan.h"
+#include "game/level/pan_obstacle.h"
 #include "game/level/revival.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/world.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "e2e/e2e_fixture.h"
 #include "engine/time.h"
 #include "game/console/console.h"
+#include "game/level/ball.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 
 namespace {
 

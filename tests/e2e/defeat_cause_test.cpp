@@ -3,8 +3,8 @@
 #include "e2e_fixture.h"
 #include "engine/scene.h"
 #include "engine/ui/ui.h"
-#include "game/level/finish_scripts.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/defeat.h"
+#include "game/level/pan_obstacle.h"
 #include "game/level/shared_state.h"
 
 namespace {

@@ -9,10 +9,8 @@
 #include "e2e_fixture.h"
 #include "engine/anim/tweener.h"
 #include "engine/scene.h"
-#include "game/level/finish_scripts.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/score.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 #include "game/pool/pool.h"
 #include "game/ui/celebration.h"
 

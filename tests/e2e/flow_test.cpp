@@ -3,8 +3,8 @@
 #include "e2e_fixture.h"
 #include "engine/input/input.h"
 #include "engine/scene.h"
+#include "game/level/ball.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 
 namespace {
 

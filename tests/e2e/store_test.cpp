@@ -6,7 +6,8 @@
 #include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/ui/ui.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/ball.h"
+#include "game/level/gate.h"
 #include "game/store/store_views.h"
 
 namespace {

@@ -15,6 +15,8 @@
 #include "game/autopilot/session.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
+#include "game/level/pan.h"
+#include "game/level/playfield.h"
 #include "game/level/shared_state.h"
 #include "window/window_fixture.h"
 

@@ -10,9 +10,9 @@
 #include "game/config/dbg.h"
 #include "game/data/savable.h"
 #include "game/level/level_info.h"
-#include "game/level/pan_scripts.h"
 #include "game/level/revival.h"
 #include "game/level/shared_state.h"
+#include "game/level/world.h"
 
 namespace game {
 

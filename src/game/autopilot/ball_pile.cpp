@@ -11,9 +11,8 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "game/generated/contexts.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/pan.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 
 namespace game {
 

@@ -10,7 +10,8 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "game/autopilot/autopilot.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/pan.h"
+#include "game/level/playfield.h"
 
 namespace game {
 

@@ -18,9 +18,10 @@
 #include "game/autopilot/session.h"
 #include "game/core/game_types.h"
 #include "game/generated/contexts.h"
-#include "game/level/finish_scripts.h"
+#include "game/level/finish.h"
 #include "game/level/level_info.h"
 #include "game/level/shared_state.h"
+#include "game/level/victory.h"
 #include "game/levelgen/daily.h"
 
 namespace game {

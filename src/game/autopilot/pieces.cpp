@@ -6,9 +6,14 @@
 #include "engine/object.h"
 #include "engine/physics/components.h"
 #include "engine/scene.h"
-#include "game/level/finish_scripts.h"
-#include "game/level/pan_scripts.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/block.h"
+#include "game/level/drag_sampler.h"
+#include "game/level/gate.h"
+#include "game/level/pan.h"
+#include "game/level/pan_obstacle.h"
+#include "game/level/victory.h"
+#include "game/level/wall.h"
+#include "game/level/zone.h"
 
 namespace game {
 

@@ -18,10 +18,10 @@
 #include "game/console/declarations.h"
 #include "game/data/data_storage_systems.h"
 #include "game/generated/contexts.h"
+#include "game/level/gate.h"
 #include "game/level/level_context.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/pan.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 #include "game/ui/views.h"
 
 namespace game {

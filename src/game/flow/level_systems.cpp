@@ -19,10 +19,10 @@
 #include "game/data/data_storage_systems.h"
 #include "game/data/savable.h"
 #include "game/flow/state_transition_systems.h"
+#include "game/level/gate.h"
 #include "game/level/level_info.h"
-#include "game/level/pan_scripts.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/world.h"
 #include "game/levelgen/daily.h"
 
 namespace game {

@@ -11,8 +11,14 @@
 #include "engine/resources.h"
 #include "engine/scene.h"
 #include "engine/time.h"
+#include "game/level/camera.h"
+#include "game/level/finish.h"
+#include "game/level/finish_watch.h"
 #include "game/level/level_context.h"
+#include "game/level/pan.h"
+#include "game/level/pan_obstacle.h"
 #include "game/level/shared_state.h"
+#include "game/level/world.h"
 
 namespace game {
 

@@ -4,8 +4,6 @@
 // the drag InputSystem samples and the revivals of LevelRevival. They are the game's
 // "static fields", kept once per runtime (levelPlay()), so two games never share them.
 #include "engine/math.h"
-#include "game/level/finish_scripts.h"
-#include "game/level/pan_scripts.h"
 
 namespace game {
 

@@ -5,8 +5,9 @@
 #include "engine/render/components.h"
 #include "engine/resources.h"
 #include "game/config/config.h"
-#include "game/level/pan_scripts.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/ball.h"
+#include "game/level/gate.h"
+#include "game/level/pan.h"
 
 namespace game {
 

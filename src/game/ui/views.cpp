@@ -10,7 +10,7 @@
 #include "engine/runtime.h"
 #include "game/ads/ad_reward_views.h"
 #include "game/core/faults.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/defeat.h"
 #include "game/level/shared_state.h"
 #include "game/levelgen/daily.h"
 #include "game/store/store_views.h"

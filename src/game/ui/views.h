@@ -11,7 +11,7 @@
 #include "engine/script.h"
 #include "engine/ui/ui.h"
 #include "game/generated/contexts.h"
-#include "game/level/finish_scripts.h"
+#include "game/level/defeat.h"
 #include "game/ui/celebration.h"
 #include "game/ui/view_element.h"
 

@@ -2,7 +2,13 @@
 // and the restart button.
 #include <gtest/gtest.h>
 
+#include "game/level/finish.h"
+#include "game/level/finish_watch.h"
+#include "game/level/level_buttons.h"
+#include "game/level/pan_obstacle.h"
+#include "game/level/score.h"
 #include "game/level/shared_state.h"
+#include "game/level/victory.h"
 #include "level_fixture.h"
 #include "param_name.h"
 

@@ -11,8 +11,8 @@
 #include "engine/runtime.h"
 #include "engine/scene.h"
 #include "game/generated/contexts.h"
+#include "game/level/ball.h"
 #include "game/level/shared_state.h"
-#include "game/level/sphere_scripts.h"
 
 namespace leveltest {
 

@@ -16,9 +16,16 @@
 
 #include "engine/prefab.h"
 #include "engine/render/components.h"
-#include "game/level/finish_scripts.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/ball.h"
+#include "game/level/block.h"
+#include "game/level/pan.h"
+#include "game/level/pan_obstacle.h"
+#include "game/level/playfield.h"
 #include "game/level/shared_state.h"
+#include "game/level/victory.h"
+#include "game/level/wall.h"
+#include "game/level/world.h"
+#include "game/level/zone.h"
 #include "game/levelgen/generator.h"
 #include "level_fixture.h"
 

@@ -3,7 +3,12 @@
 
 #include "engine/anim/anim_module.h"
 #include "engine/setup/modules.h"
+#include "game/level/camera.h"
+#include "game/level/drag_sampler.h"
+#include "game/level/pan.h"
+#include "game/level/playfield.h"
 #include "game/level/shared_state.h"
+#include "game/level/world.h"
 #include "level_fixture.h"
 #include "param_name.h"
 

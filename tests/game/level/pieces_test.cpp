@@ -6,7 +6,12 @@
 #include <cmath>
 
 #include "engine/audio/audio.h"
-#include "game/level/pan_scripts.h"
+#include "game/level/ball.h"
+#include "game/level/bouncer.h"
+#include "game/level/collector.h"
+#include "game/level/pan.h"
+#include "game/level/piece_sound.h"
+#include "game/level/zone.h"
 #include "level_fixture.h"
 #include "param_name.h"
 

@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/components.h"
+#include "game/level/ball.h"
+#include "game/level/block.h"
+#include "game/level/gate.h"
 #include "game/level/shared_state.h"
+#include "game/level/wall.h"
+#include "game/level/zone.h"
 #include "game/pool/pool.h"
 #include "level_fixture.h"
 #include "param_name.h"

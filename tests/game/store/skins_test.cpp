@@ -2,7 +2,8 @@
 
 #include "engine/render/components.h"
 #include "engine/scene.h"
-#include "game/level/sphere_scripts.h"
+#include "game/level/ball.h"
+#include "game/level/gate.h"
 #include "game/store/skins.h"
 #include "store_fixture.h"
 

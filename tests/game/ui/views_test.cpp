@@ -5,7 +5,6 @@
 
 #include "../game_fixture.h"
 #include "engine/scene.h"
-#include "game/level/pan_scripts.h"
 #include "game/level/shared_state.h"
 #include "game/ui/views.h"
 
