@@ -306,7 +306,11 @@ LevelCheck checkLevel(const nlohmann::ordered_json& document, int difficulty,
         break;
     }
   };
-  playLevelRuns(runs, runOptions, options.jobs, [&](const LevelRunResult& result) {
+  // No more runs at once than a pass needs (the idle runs are short): a thread beyond them
+  // would mostly play casual runs that the verdict then cuts.
+  const int jobs =
+      std::max(1, std::min(options.jobs, options.expertSeeds + casualWinsNeeded));
+  playLevelRuns(runs, runOptions, jobs, [&](const LevelRunResult& result) {
     for (size_t i = 0; i < runs.size(); ++i)
       if (runs[i].player == result.run.player && runs[i].seed == result.run.seed)
         waiting.emplace(i, result);
