@@ -437,9 +437,9 @@ class WindowGame {
           options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily, true,
           game::DailyLevelMaker::spareCores(1));
     } else if (!options.daily.empty()) {
-      daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(),
-                                                       options.daily, false,
-                                                       game::DailyLevelMaker::spareCores(0));
+      daily_ =
+          std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(), options.daily,
+                                                  false, game::DailyLevelMaker::spareCores(0));
       engine::startup::mark("daily level made");
     }
 #endif

@@ -16,8 +16,7 @@ class DailyLevelMaker {
   // for `daily`, which must outlive the maker, its runs played on `jobs` threads. With
   // `onThread` false it is made before the constructor returns (a headless run, a build
   // without threads).
-  DailyLevelMaker(DailyLevel& daily, const std::string& date, bool onThread = true,
-                  int jobs = 1);
+  DailyLevelMaker(DailyLevel& daily, const std::string& date, bool onThread = true, int jobs = 1);
   // The cores this process may run on, less `kept` for the game's own thread (at least 1).
   static int spareCores(int kept);
   // Gives up a level still being made and waits for the thread.

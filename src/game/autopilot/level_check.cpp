@@ -270,8 +270,8 @@ LevelCheck checkLevel(const nlohmann::ordered_json& document, int difficulty,
   // The casual player's share is settled once this many runs are won, or more than
   // `casualSeeds` less this many lost.
   const LevelRules rules;
-  const int casualWinsNeeded = int(std::ceil(
-      casualShareNeeded(check.tally.index, rules) * options.casualSeeds - 1e-9));
+  const int casualWinsNeeded =
+      int(std::ceil(casualShareNeeded(check.tally.index, rules) * options.casualSeeds - 1e-9));
   // Results are tallied in the order of `runs`, whatever the order they finish in, and none
   // after the verdict is known: the same runs count on one thread as on many, so a level
   // passes or fails the same on every machine. A run no longer needed is skipped, or cut.
@@ -308,8 +308,7 @@ LevelCheck checkLevel(const nlohmann::ordered_json& document, int difficulty,
   };
   // No more runs at once than a pass needs (the idle runs are short): a thread beyond them
   // would mostly play casual runs that the verdict then cuts.
-  const int jobs =
-      std::max(1, std::min(options.jobs, options.expertSeeds + casualWinsNeeded));
+  const int jobs = std::max(1, std::min(options.jobs, options.expertSeeds + casualWinsNeeded));
   playLevelRuns(runs, runOptions, jobs, [&](const LevelRunResult& result) {
     for (size_t i = 0; i < runs.size(); ++i)
       if (runs[i].player == result.run.player && runs[i].seed == result.run.seed)

@@ -39,8 +39,7 @@ TEST(LevelCheck, TheCasualRunsStopOnceTheShareIsSettledWithTheVerdictOfAllRuns) 
     std::vector<game::LevelRun> runs;
     for (int i = 0; i < kSeeds; ++i)
       runs.push_back({0, options.firstSeed + uint32_t(i), PlayerKind::Casual, document});
-    const int needed =
-        int(std::ceil(game::casualShareNeeded(difficulty - 1) * kSeeds - 1e-9));
+    const int needed = int(std::ceil(game::casualShareNeeded(difficulty - 1) * kSeeds - 1e-9));
     int wins = 0, played = 0, settledAt = 0, winsWhenSettled = 0;
     game::playLevelRuns(runs, {}, 1, [&](const game::LevelRunResult& result) {
       wins += result.outcome == "victory" ? 1 : 0;
