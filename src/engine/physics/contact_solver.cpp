@@ -1,6 +1,5 @@
 #include "engine/physics/contact_solver.h"
 
-#include <cstddef>
 #include <initializer_list>
 
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
@@ -54,14 +53,10 @@ void ContactSolver::reserveContactRows(int rows) {
 void ContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                     const btContactSolverInfo& info) {
   bool lean = leanSetup && (info.m_solverMode & ~kLeanModes) == 0;
-  // A manifold's first point and its bodies' pointers and count are asked for eight
-  // manifolds ahead, its bodies four ahead.
+  // A manifold is asked for eight manifolds ahead, its bodies four ahead.
   constexpr int kFar = 8, kNear = 4;
-  // The bodies and the count follow the four points (208 bytes each, after the 16-byte type).
-  static_assert(sizeof(btManifoldPoint) == 208 && MANIFOLD_CACHE_SIZE == 4);
-  constexpr std::size_t kCountLine = (16 + 4 * 208) / 64;
   for (int i = 0; i < numManifolds; ++i) {
-    if (i + kFar < numManifolds) prefetchLines<0, 1, 2, 3, kCountLine>(manifolds[i + kFar]);
+    if (i + kFar < numManifolds) prefetchManifold(manifolds[i + kFar]);
     if (i + kNear < numManifolds) {
       prefetchLines<0, 1, 3, 4>(manifolds[i + kNear]->getBody0());
       prefetchLines<0, 1, 3, 4>(manifolds[i + kNear]->getBody1());

@@ -40,15 +40,6 @@ const void* typeOf(const btCollisionAlgorithm* a) {
   return *reinterpret_cast<const void* const*>(a);  // the vtable: one load, no RTTI
 }
 
-// Manifold lines: the first point, and the bodies and the count after the four points (208
-// bytes each, after the 16-byte type).
-static_assert(sizeof(btManifoldPoint) == 208 && MANIFOLD_CACHE_SIZE == 4);
-constexpr std::size_t kManifoldCountLine = (16 + 4 * 208) / 64;
-
-void prefetchManifold(const btPersistentManifold* m) {
-  prefetchLines<0, 1, 2, 3, kManifoldCountLine>(m);
-}
-
 }  // namespace
 
 void Dispatcher::prefetchAhead(const btBroadphasePair& pair) {
