@@ -339,7 +339,7 @@ TEST_F(CliTest, AFailingExecLineIsAnErrorOfTheRun) {
 // The validator's games on threads sum up to what one thread playing them in turn prints:
 // nothing of one game reaches another. Only the measured times differ.
 TEST_F(CliTest, ValidateLevelsOnThreadsPrintsWhatOneThreadPrints) {
-  auto table = [](std::string json) {
+  auto table = [](const std::string& json) {
     return std::regex_replace(json, std::regex(",\"real_s\":[^,]*,\"ratio\":[^}]*"), "");
   };
   Result one = panroll("validate-levels --levels 0..1 --seeds 1..2 --json --jobs 1");

@@ -39,8 +39,7 @@ class AdsRewardButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
 };
 
 #define PANROLL_ADS_BUTTON_LISTENER(Name, Button, Reward)                                         \
-  class Name : public AdsRewardButtonListenerSystem {                                             \
-   public:                                                                                        \
+  struct Name : AdsRewardButtonListenerSystem {                                                   \
     explicit Name(Contexts& contexts)                                                             \
         : AdsRewardButtonListenerSystem(                                                          \
               contexts, InputMatcher::Button(),                                                   \
