@@ -296,7 +296,8 @@ int playHeadless(const PlayOptions& options) {
   session.start();
   if (!options.daily.empty()) {
     // The day's level is made (here, before play) and loaded in place of the player's.
-    game::DailyLevelMaker made(game::dailyLevel(), options.daily, false);
+    game::DailyLevelMaker made(game::dailyLevel(), options.daily, false,
+                               game::DailyLevelMaker::spareCores(0));
     if (game::dailyLevel().status() != game::DailyLevel::Status::Ready)
       throw std::runtime_error("--daily: " + game::dailyLevel().note());
     engine::Log::instance().info("daily level: " + game::dailyLevel().note());
@@ -430,12 +431,15 @@ class WindowGame {
     // threads: it goes without). Fixed frames stay the same from run to run: they make a
     // --daily DATE first, and no level of the day without one.
     if (!options.frames) {
+      // One core is the game's, to keep the menu smooth; the check plays on the others.
       daily_ = std::make_unique<game::DailyLevelMaker>(
           runtime_.state<game::DailyLevel>(),
-          options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily);
+          options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily, true,
+          game::DailyLevelMaker::spareCores(1));
     } else if (!options.daily.empty()) {
-      daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(),
-                                                       options.daily, false);
+      daily_ =
+          std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(), options.daily,
+                                                  false, game::DailyLevelMaker::spareCores(0));
       engine::startup::mark("daily level made");
     }
 #endif

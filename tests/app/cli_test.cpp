@@ -391,7 +391,8 @@ TEST_F(CliTest, GenerateLevelsWritesCheckedLevelsThatValidateLevelsPlays) {
       panroll("generate-levels --difficulty 1 --count 2 --attempts 1 --seed 1 --out gen --jobs 3");
   EXPECT_EQ(made.exitCode, 1) << made.err;
   EXPECT_TRUE(std::regex_search(
-      made.out, std::regex("^seed 1, simple, peak 100, casual wins (1[89]|20)/20, generated in "
+      // The casual runs stop once 18 of 20 (90%) are won.
+      made.out, std::regex("^seed 1, simple, peak 100, casual wins 18/(18|19|20), generated in "
                            "[0-9.]+ ms, validated in [0-9.]+ s: gen/Generated-D1-S1.json\n$")))
       << made.out;
   EXPECT_NE(made.err.find("generate-levels: made 1 of 2 levels of difficulty 1 within 1 seeds"),

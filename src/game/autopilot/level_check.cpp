@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -116,7 +118,7 @@ LevelRunResult playLevelRun(const LevelRun& run, const LevelRunOptions& options)
         if (!finishEntry) finishEntry = countAtTheFinish(score, victories);
         return session.levelsEnded() > 0 ||
                engine::Time::time() - startGame > options.maxGameSeconds ||
-               (options.stop && options.stop());
+               (options.stop && options.stop(run));
       },
       int64_t(options.maxGameSeconds * 60 * 2) + 600);
   LevelRunResult row;
@@ -150,12 +152,10 @@ LevelRunResult playLevelRun(const LevelRun& run, const LevelRunOptions& options)
 // current on its thread only.
 void playLevelRuns(const std::vector<LevelRun>& runs, const LevelRunOptions& options, int jobs,
                    const std::function<void(const LevelRunResult&)>& onResult) {
-  auto stopped = [&] { return options.stop && options.stop(); };
+  auto skipped = [&](const LevelRun& run) { return options.stop && options.stop(run); };
   if (jobs <= 1) {
-    for (const LevelRun& run : runs) {
-      if (stopped()) break;
-      onResult(playLevelRun(run, options));
-    }
+    for (const LevelRun& run : runs)
+      if (!skipped(run)) onResult(playLevelRun(run, options));
     return;
   }
   registerGameTypes();  // the type registry is filled once, before the threads read it
@@ -170,7 +170,8 @@ void playLevelRuns(const std::vector<LevelRun>& runs, const LevelRunOptions& opt
       size_t index = 0;
       {
         std::lock_guard lock(mutex);
-        if (!failure.empty() || next >= runs.size() || stopped()) break;
+        while (next < runs.size() && skipped(runs[next])) ++next;
+        if (!failure.empty() || next >= runs.size()) break;
         index = next++;
       }
       try {
@@ -266,18 +267,61 @@ LevelCheck checkLevel(const nlohmann::ordered_json& document, int difficulty,
   LevelCheck check;
   check.tally.index = difficulty - 1;
   check.tally.name = document.value("name", "level");
-  std::atomic<bool> broken{false};
+  // The casual player's share is settled once this many runs are won, or more than
+  // `casualSeeds` less this many lost.
+  const LevelRules rules;
+  const int casualWinsNeeded =
+      int(std::ceil(casualShareNeeded(check.tally.index, rules) * options.casualSeeds - 1e-9));
+  // Results are tallied in the order of `runs`, whatever the order they finish in, and none
+  // after the verdict is known: the same runs count on one thread as on many, so a level
+  // passes or fails the same on every machine. A run no longer needed is skipped, or cut.
+  std::atomic<bool> broken{false}, casualSettled{false};
+  auto settled = [&](const LevelRun& run) {
+    return broken.load() || (run.player == PlayerKind::Casual && casualSettled.load());
+  };
   LevelRunOptions runOptions;
   runOptions.maxGameSeconds = options.maxGameSeconds;
-  runOptions.stop = [&] { return broken.load() || (options.cancel && options.cancel->load()); };
-  playLevelRuns(runs, runOptions, options.jobs, [&](const LevelRunResult& result) {
-    if (result.outcome == "unfinished" && runOptions.stop()) return;  // cut short, not played
+  runOptions.stop = [&](const LevelRun& run) {
+    return settled(run) || (options.cancel && options.cancel->load());
+  };
+  std::map<size_t, LevelRunResult> waiting;
+  size_t nextToTally = 0;
+  auto tallyInOrder = [&](const LevelRunResult& result) {
+    if (options.cancel && options.cancel->load()) return;
+    if (settled(result.run)) return;
     tallyRun(check.tally, result);
-    // One lost expert run, or an idle win from Level 3 on, already breaks a rule.
-    const bool idleWon = result.run.player == PlayerKind::Idle && result.outcome != "defeat" &&
-                         check.tally.index >= LevelRules{}.idleLosesFrom;
-    if ((result.run.player == PlayerKind::Expert && result.outcome != "victory") || idleWon)
-      broken = true;
+    const LevelTally& tally = check.tally;
+    const bool won = result.outcome == "victory";
+    switch (result.run.player) {
+      case PlayerKind::Expert:  // one lost run breaks the rule
+        if (!won) broken = true;
+        break;
+      case PlayerKind::Idle:  // so does a run not lost, from Level 3 on
+        if (result.outcome != "defeat" && tally.index >= rules.idleLosesFrom) broken = true;
+        break;
+      case PlayerKind::Casual:
+        if (tally.casualWins >= casualWinsNeeded) casualSettled = true;
+        if (tally.casualRuns - tally.casualWins > options.casualSeeds - casualWinsNeeded)
+          broken = true;
+        break;
+    }
+  };
+  // No more runs at once than a pass needs (the idle runs are short): a thread beyond them
+  // would mostly play casual runs that the verdict then cuts.
+  const int jobs = std::max(1, std::min(options.jobs, options.expertSeeds + casualWinsNeeded));
+  playLevelRuns(runs, runOptions, jobs, [&](const LevelRunResult& result) {
+    for (size_t i = 0; i < runs.size(); ++i)
+      if (runs[i].player == result.run.player && runs[i].seed == result.run.seed)
+        waiting.emplace(i, result);
+    // A run skipped for the verdict leaves no result: the ones after it wait on their own.
+    while (nextToTally < runs.size() &&
+           (waiting.count(nextToTally) || settled(runs[nextToTally]))) {
+      if (auto it = waiting.find(nextToTally); it != waiting.end()) {
+        tallyInOrder(it->second);
+        waiting.erase(it);
+      }
+      ++nextToTally;
+    }
   });
   check.cancelled = options.cancel && options.cancel->load();
   check.breaches = ruleBreaches({check.tally});
@@ -307,12 +351,14 @@ std::optional<LevelAttempt> makeLevel(engine::Resources& assets, int difficulty,
 }
 
 LevelAttempt makeDailyLevel(engine::Resources& assets, const std::string& date,
-                            const std::atomic<bool>* cancel) {
+                            const std::atomic<bool>* cancel, int jobs) {
   const CivilDate day = parseDate(date, "daily level");
   LevelCheckOptions check;
   check.expertSeeds = 2;
   check.casualSeeds = 4;
   check.idleSeeds = 1;
+  static_assert(kDailyRuns == 2 + 4 + 1);
+  check.jobs = std::clamp(jobs, 1, kDailyRuns);
   check.maxGameSeconds = 240;
   check.cancel = cancel;
   std::string reasons;

@@ -51,8 +51,9 @@ struct LevelRunResult {
 struct LevelRunOptions {
   double maxGameSeconds = 600;  // a level that takes longer counts as not won
   bool showLog = false;         // the games' log reaches the process's (the terminal)
-  // Polled every frame and before every run: true ends the work early ("unfinished" runs).
-  std::function<bool()> stop;
+  // Polled before a run and every frame of it: true skips that run, or ends it early (an
+  // "unfinished" result).
+  std::function<bool(const LevelRun&)> stop;
 };
 
 // "simple" or "pipe" by the level's world mover, "?" without one.
@@ -92,7 +93,9 @@ struct LevelCheck {
 };
 
 // Plays the level by the options and holds it to the rules of its place on the curve (its
-// difficulty is the level number the rules read). Stops at the first expert loss.
+// difficulty is the level number the rules read). Stops once the verdict is known: at the
+// first expert loss or idle win, and when enough of the casual player's runs are won, or
+// lost, to settle its share (the runs it then skips are not in the tally).
 LevelCheck checkLevel(const nlohmann::ordered_json& document, int difficulty,
                       const LevelCheckOptions& options);
 
@@ -113,9 +116,12 @@ std::optional<LevelAttempt> makeLevel(engine::Resources& assets, int difficulty,
 // The level of the day `date` ("YYYY-MM-DD"), generated and checked by the daily rule, fewer
 // and shorter runs than the full one so that it is ready while the menu shows: the expert
 // wins 2 seeds, the casual player 4 runs at its difficulty's share, the idle player loses 1
-// without an early loss. Up to 8 seeds of the day are tried. Throws std::runtime_error with
-// every attempt's reasons when none passes.
+// without an early loss. Up to 8 seeds of the day are tried, each checked on `jobs` threads
+// (the same level whatever their number). Throws std::runtime_error with every attempt's
+// reasons when none passes.
 LevelAttempt makeDailyLevel(engine::Resources& assets, const std::string& date,
-                            const std::atomic<bool>* cancel = nullptr);
+                            const std::atomic<bool>* cancel = nullptr, int jobs = 1);
+// The daily rule's runs of one level: more threads than this find nothing to play.
+constexpr int kDailyRuns = 7;
 
 }  // namespace game
