@@ -392,7 +392,7 @@ LEVELS = [
     lambda: simple("Level17", 117, 1140, (-2, 1), "huge", ["blocks", "obstacle", "zone"],
                    spacing=36, crowd_walls=True, peak=800),
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
-                 spacing=36, crowd_walls=True, peak=600),
+                 spacing=36, crowd_walls=True, peak=500),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
                    spacing=35, features={9: "pull"}, peak=700, danger=0.55),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],
