@@ -148,7 +148,10 @@ class Level:
                "animator": "CameraRig/FinalDolly", "mainCamera": "CameraRig"}]}
         kids.append(cam)
         width = 400
-        kids.append(P("prefabs/removal_zone.json", "Catcher", ((self.pipe or 0)/2, -40),
+        # The catcher lies just below the lowest point a pan reaches: nothing can bring back a
+        # ball that falls past there, and the counter should drop as soon as it is gone (from
+        # 40 units down, a fallen ball stayed on the count for 3 s).
+        kids.append(P("prefabs/removal_zone.json", "Catcher", ((self.pipe or 0)/2, bottom - 4),
                       overrides={"BoxCollider": {"size": [width, 2, 60]}}))
         if self.pipe:
             D = self.pipe
