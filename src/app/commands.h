@@ -35,6 +35,8 @@ struct PlayOptions {
   bool adsFail = false;                // the ad service whose loads and rewarded shows fail
   bool adsRewards = false;             // the autopilot takes x3 rewards and revivals
   bool dev = false;                    // the developer keys work (always in a debug build)
+  std::string daily;                   // "YYYY-MM-DD": play that day's level (empty: today's
+                                       // is made for the menu's DAILY button in a window)
 };
 
 // Play in a window (SDL); throws std::runtime_error when no window can be opened.
@@ -55,6 +57,7 @@ struct ValidateOptions {
   int jobs = 0;                 // worker threads; 0: one per core
   uint32_t firstLevel = 0;      // the levels played, by index in the configured list
   uint32_t lastLevel = UINT32_MAX;
+  std::string levelsDir;  // the level files played instead of the configured list; empty: none
   std::vector<game::PlayerKind> players{std::begin(game::kPlayerKinds),
                                         std::end(game::kPlayerKinds)};
 };
@@ -64,6 +67,20 @@ void parseRange(const std::string& flag, const std::string& text, uint32_t& firs
 // for every seed and prints a table (or JSON lines); 1 when a level breaks a rule of
 // game/autopilot/level_rules.h, with a note per broken rule.
 int validateLevels(const ValidateOptions& options);
+
+struct GenerateOptions {
+  int difficulty = 0;  // 1 to 20
+  int count = 0;       // levels to make
+  uint32_t seed = 1;   // the first seed tried; each next level tries the following ones
+  std::string out;     // the folder the level files go to (made when missing)
+  int attempts = 0;    // seeds tried at most; 0: five per level
+  int jobs = 0;        // threads of the checks; 0: one per core
+};
+// Generates levels from seed `seed` on, checks each by the full rule (the expert wins 20 of
+// 20 seeds, the casual player its difficulty's share, the idle player loses without an early
+// loss), writes those that pass and prints a line each; 1 (with a message) when fewer than
+// `count` passed within the attempts.
+int generateLevels(const GenerateOptions& options);
 
 struct BenchOptions {
   int balls = 1000;

@@ -12,6 +12,7 @@
 #include "engine/assets_root.h"
 #include "engine/startup_trace.h"
 #include "game/core/game_types.h"
+#include "game/levelgen/daily.h"
 
 int main(int argc, char** argv) {
   game::registerGameTypes();
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
                "Developer mode: the keys Space (clears all saved data), 1 (starts a game) and B "
                "(lists unbound buttons) work; without it they do nothing, except in a debug "
                "build");
+  cli.add_option("--daily", play.daily,
+                 "Play the level of the day DATE (YYYY-MM-DD, UTC) instead of the player's "
+                 "level; it is generated and checked first")
+      ->type_name("DATE");
   bool traceStartup = false;
   cli.add_flag("--trace-startup", traceStartup,
                "Print to stderr how long each step of start-up and exit took");
@@ -150,6 +155,28 @@ int main(int argc, char** argv) {
                    "three). The rules about the others are not checked")
       ->check(playerNames);
 
+  validateCommand->add_option("--levels-dir", validate.levelsDir,
+                              "Play the level files (*.json) of DIR instead of the configured "
+                              "levels, for example those of generate-levels");
+
+  app::GenerateOptions generate;
+  auto* generateCommand = cli.add_subcommand(
+      "generate-levels",
+      "Generate levels, play each in this process with the three players and keep those the "
+      "expert wins for 20 seeds, the casual player often enough for its difficulty and the "
+      "idle player loses; one line per level written, exit 1 when too few passed");
+  generateCommand->fallthrough();
+  generateCommand->add_option("--difficulty", generate.difficulty, "1 (Level 1) to 20 (Level 20)")
+      ->required();
+  generateCommand->add_option("--count", generate.count, "Levels to write")->required();
+  generateCommand->add_option("--seed", generate.seed, "The first seed tried (default 1)");
+  generateCommand->add_option("--out", generate.out, "Folder for the level files")->required();
+  generateCommand->add_option("--attempts", generate.attempts,
+                              "Seeds tried at most (default five per level)");
+  generateCommand
+      ->add_option("--jobs", generate.jobs, "Threads of the checks (default: one per core)")
+      ->check(positive);
+
   app::BenchOptions bench;
   auto* benchCommand = cli.add_subcommand(
       "bench-frame",
@@ -186,7 +213,9 @@ int main(int argc, char** argv) {
       }
       return app::validateLevels(validate);
     }
+    if (*generateCommand) return app::generateLevels(generate);
     if (*benchCommand) return app::benchFrame(bench);
+    if (!play.daily.empty()) game::parseDate(play.daily, "--daily");
     if (*framesOption) play.frames = frames;
     play.adsFail = ads == "fail";
     if (play.adsRewards && !play.autopilot)

@@ -31,11 +31,13 @@
 #include "game/ads/google_ad_mob_service.h"
 #include "game/analytics/services.h"
 #include "game/autopilot/autopilot.h"
+#include "game/autopilot/daily_maker.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
 #include "game/core/faults.h"
 #include "game/input/developer_mode.h"
 #include "game/level/shared_state.h"
+#include "game/levelgen/daily.h"
 
 #ifdef PANROLL_HAS_SDL
 #include "engine/backend/sdl/backend.h"
@@ -282,6 +284,8 @@ int playHeadless(const PlayOptions& options) {
   }
   if (!options.recordFile.empty()) so.record = &recording;
 
+  if (!options.daily.empty()) game::parseDate(options.daily, "--daily");
+
   game::GameSession session(so);
   engine::RuntimeScope current(session.runtime());  // the one game of the run
   env.attachToCurrentRuntime();
@@ -290,6 +294,16 @@ int playHeadless(const PlayOptions& options) {
     if (options.stats) printStats(session);
   });
   session.start();
+  if (!options.daily.empty()) {
+    // The day's level is made (here, before play) and loaded in place of the player's.
+    game::DailyLevelMaker made(game::dailyLevel(), options.daily, false,
+                               game::DailyLevelMaker::spareCores(0));
+    if (game::dailyLevel().status() != game::DailyLevel::Status::Ready)
+      throw std::runtime_error("--daily: " + game::dailyLevel().note());
+    engine::Log::instance().info("daily level: " + game::dailyLevel().note());
+    session.step();  // start-up: the player's data and level
+    game::startDailyLevel();
+  }
   ConsoleExec exec(options.execLines, options.execAtFrame);
 
   const int levels = options.playLevels.value_or(options.autopilot && !options.frames ? 1 : 0);
@@ -412,6 +426,23 @@ class WindowGame {
     backend_->attach(runtime_);
     runtime_.loadScene(0);
     engine::startup::mark("scene loaded");
+#ifndef __EMSCRIPTEN__
+    // The level of the day is made on a worker thread while the menu shows (the page has no
+    // threads: it goes without). Fixed frames stay the same from run to run: they make a
+    // --daily DATE first, and no level of the day without one.
+    if (!options.frames) {
+      // One core is the game's, to keep the menu smooth; the check plays on the others.
+      daily_ = std::make_unique<game::DailyLevelMaker>(
+          runtime_.state<game::DailyLevel>(),
+          options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily, true,
+          game::DailyLevelMaker::spareCores(1));
+    } else if (!options.daily.empty()) {
+      daily_ =
+          std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(), options.daily,
+                                                  false, game::DailyLevelMaker::spareCores(0));
+      engine::startup::mark("daily level made");
+    }
+#endif
 #ifdef __EMSCRIPTEN__
     // The page's console shows what the developer console writes, and the page can see
     // whether the console is open (the browser test opens it with its key).
@@ -442,6 +473,9 @@ class WindowGame {
       backend_->rebuildGraphics();
     }
 #endif
+    if (!options_.daily.empty() && !dailyStarted_ && count_ > 0 &&
+        runtime_.state<game::DailyLevel>().status() == game::DailyLevel::Status::Ready)
+      dailyStarted_ = game::startDailyLevel();  // --daily DATE: that day's level in place
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
     if (options_.consoleAtFrame == count_ + 1) runtime_.input().keyDown(engine::KeyCode::BackQuote);
@@ -489,7 +523,9 @@ class WindowGame {
   }
 #endif
   // How the run ends: from the faults this game reported, then from its output files.
-  int exitCode() { return env_.exitCodeAfterOutputs(exitCodeAfterFaults(0)); }
+  int exitCode() {
+    return env_.exitCodeAfterOutputs(exitCodeAfterFaults(0));
+  }
 
   // The process exits right after this game: its window, GL context and SDL are left to the
   // exit instead of being torn down. The runtime and the preference store still close as
@@ -528,6 +564,8 @@ class WindowGame {
   std::unique_ptr<engine::sdl::WindowBackend> backend_;
   std::unique_ptr<game::Autopilot> autopilot_;
   std::unique_ptr<ConsoleExec> exec_;
+  std::unique_ptr<game::DailyLevelMaker> daily_;  // before the runtime goes: it writes there
+  bool dailyStarted_ = false;
   int64_t count_ = 0;
 #ifdef __EMSCRIPTEN__
   bool pageHidden_ = false;

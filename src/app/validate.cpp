@@ -4,12 +4,12 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -19,202 +19,19 @@
 
 #include "app/commands.h"
 #include "engine/assets_root.h"
-#include "engine/component_type.h"
+#include "engine/json_parse.h"
 #include "engine/log.h"
-#include "engine/scene.h"
-#include "engine/time.h"
+#include "game/autopilot/level_check.h"
 #include "game/autopilot/level_rules.h"
 #include "game/autopilot/session.h"
 #include "game/config/config.h"
-#include "game/core/game_types.h"
-#include "game/generated/contexts.h"
-#include "game/level/finish.h"
-#include "game/level/shared_state.h"
-#include "game/level/victory.h"
 
 namespace app {
 
 namespace {
 
-// "pipe" when the level's world mover runs the pipe motion, else "simple". Read through the
-// component registry so that this table needs nothing but the level's data.
-std::string levelKind(const engine::GameObject* level) {
-  const engine::ComponentType* type = engine::ComponentRegistry::instance().find("WorldMove");
-  if (!level || !type) return "?";
-  const engine::FieldInfo* field = type->field("simpleMove");
-  std::vector<engine::Component*> all = level->getComponentsInChildren<engine::Component>(true);
-  for (engine::Component* c : all) {
-    if (!type->isInstance(*c)) continue;
-    if (field && field->write(*c) == false) return "pipe";
-    return "simple";
-  }
-  return "?";
-}
-
-// One level played once, by one of the players.
-struct Run {
-  int level = 0;
-  uint32_t seed = 0;
-  game::PlayerKind player = game::PlayerKind::Expert;
-};
-
-struct RunResult {
-  Run run;
-  std::string name, kind, outcome;  // outcome: "victory", "defeat" or "unfinished"
-  int balls = 0;                    // at the end
-  int peak = 0;                     // the most balls at once
-  double gameSeconds = 0;           // scaled game time of play
-  double playSeconds = 0;           // real time of play (frames at 1/60 s)
-  double realSeconds = 0;           // wall-clock time the run took here
-  // The first ball lost, in real seconds after the world started rolling (0 when lost
-  // before); none when no ball was lost.
-  std::optional<double> firstLossSeconds;
-  // The count shown when the first ball reached the finish; none when none did.
-  std::optional<int> finishEntryBalls;
-};
-
-// The count the counter shows once the first ball has reached the finish (the one the
-// finish froze, or the live count where a ball went straight into a victory trigger);
-// none before.
-std::optional<int> countAtTheFinish(int liveCount,
-                                    const std::vector<game::VictoryTrigger*>& victories) {
-  if (game::levelPlay().scoreCounter.isFinish) {
-    int frozen = 0;
-    for (const game::Finish* finish :
-         engine::Scene::current().findObjectsOfType<game::Finish>(true))
-      frozen = std::max(frozen, finish->finalScore);
-    return frozen;
-  }
-  for (const game::VictoryTrigger* victory : victories)
-    if (victory->isSphereEnter) return liveCount;
-  return std::nullopt;
-}
-
-// One game: one level played once by one player with one seed, in a game session (and so a
-// runtime) of its own, current on the calling thread while it plays. What each validation
-// thread runs, one game after another.
-RunResult playOne(const Run& run, const ValidateOptions& options) {
-  game::SessionOptions so;
-  so.seed = run.seed;
-  so.autopilot = true;
-  so.player = run.player;
-  game::GameSession session(so);
-  engine::RuntimeScope current(session.runtime());
-  session.start();
-  session.step();  // start-up: player data made, level 1 loaded
-  if (run.level != 0) session.loadLevel(run.level);
-
-  const double startGame = engine::Time::time();
-  const int64_t startFrame = session.frames();
-  auto start = std::chrono::steady_clock::now();
-  int peak = 0;
-  // The first lost ball, timed on the real clock from the start of rolling: the count of
-  // balls drops.
-  std::optional<double> rollStart, firstLoss;
-  std::optional<int> finishEntry;
-  // The level's victory triggers, found once it rolls (the level before it has gone by then).
-  std::vector<game::VictoryTrigger*> victories;
-  int lastScore = game::levelPlay().scoreCounter.score;
-  session.runUntil(
-      [&] {
-        const double now = engine::Time::unscaledTime();
-        const int score = game::levelPlay().scoreCounter.score;
-        if (!rollStart && game::levelPlay().worldMove.isStartMoving) {
-          rollStart = now;
-          victories = engine::Scene::current().findObjectsOfType<game::VictoryTrigger>(true);
-        }
-        if (!firstLoss && score < lastScore)
-          firstLoss = std::max(0.0, now - rollStart.value_or(now));
-        lastScore = score;
-        peak = std::max(peak, score);
-        if (!finishEntry) finishEntry = countAtTheFinish(score, victories);
-        return session.levelsEnded() > 0 ||
-               engine::Time::time() - startGame > options.maxGameSeconds;
-      },
-      int64_t(options.maxGameSeconds * 60 * 2) + 600);
-  RunResult row;
-  row.run = run;
-  row.peak = peak;
-  row.firstLossSeconds = firstLoss;
-  row.finishEntryBalls = finishEntry;
-  row.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  auto* levelObject =
-      game::Contexts::sharedInstance().game.currentGameLevelEntity()->levelObject().value.get();
-  row.kind = levelKind(levelObject);
-  if (const auto& r = session.lastResult()) {
-    row.name = r->name;
-    row.outcome = game::outcomeName(r->outcome);
-    row.balls = r->balls;
-    row.gameSeconds = r->gameSeconds;
-    row.playSeconds = double(r->frames) / 60.0;
-  } else {
-    row.name = levelObject ? levelObject->name() : "";
-    row.outcome = "unfinished";
-    row.gameSeconds = engine::Time::time() - startGame;
-    row.playSeconds = double(session.frames() - startFrame) / 60.0;
-  }
-  return row;
-}
-
-// Plays the runs on `jobs` threads, each game in a runtime of its own, and hands each result
-// to `onResult` on the calling thread as it arrives. A thread takes the next run nobody has
-// taken yet, so a long level does not hold up the others. Nothing of one game reaches
-// another: everything a game has lives in its runtime, current on its thread only.
-void playAll(const std::vector<Run>& runs, const ValidateOptions& options, int jobs,
-             const std::function<void(const RunResult&)>& onResult) {
-  if (jobs <= 1) {
-    for (const Run& run : runs) onResult(playOne(run, options));
-    return;
-  }
-  game::registerGameTypes();  // the type registry is filled once, before the threads read it
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<RunResult> finished;
-  size_t next = 0;
-  int working = jobs;
-  std::string failure;
-  auto work = [&] {
-    for (;;) {
-      size_t index = 0;
-      {
-        std::lock_guard lock(mutex);
-        if (!failure.empty() || next >= runs.size()) break;
-        index = next++;
-      }
-      try {
-        RunResult result = playOne(runs[index], options);
-        std::lock_guard lock(mutex);
-        finished.push_back(std::move(result));
-      } catch (const std::exception& error) {
-        std::lock_guard lock(mutex);
-        if (failure.empty()) failure = error.what();
-      }
-      changed.notify_one();
-    }
-    std::lock_guard lock(mutex);
-    --working;
-    changed.notify_one();
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(size_t(jobs));
-  for (int i = 0; i < jobs; ++i) threads.emplace_back(work);
-  {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return !finished.empty() || working == 0; });
-      while (!finished.empty()) {
-        RunResult result = std::move(finished.front());
-        finished.pop_front();
-        lock.unlock();
-        onResult(result);
-        lock.lock();
-      }
-      if (working == 0) break;
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
-  if (!failure.empty()) throw std::runtime_error("validate-levels: " + failure);
-}
+using Run = game::LevelRun;
+using RunResult = game::LevelRunResult;
 
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
@@ -241,15 +58,7 @@ nlohmann::json orNull(const std::optional<double>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-// Keeps the least share kept over the runs, and the seeds that kept less than `needed`.
-void keptShare(double share, double needed, uint32_t seed, std::optional<double>& least,
-               std::vector<uint32_t>& shortSeeds) {
-  least = std::min(least.value_or(share), share);
-  if (share < needed) shortSeeds.push_back(seed);
-}
-
 LevelRow summarise(int index, const std::vector<RunResult>& results) {
-  const game::LevelRules rules;
   LevelRow row;
   row.index = index;
   game::LevelTally& tally = row.tally;
@@ -260,44 +69,18 @@ LevelRow summarise(int index, const std::vector<RunResult>& results) {
     if (r.run.level != index) continue;
     row.name = tally.name = r.name;
     row.kind = r.kind;
+    // A generated level is held to the rules of its place on the curve.
+    if (r.curvePlace > 0) tally.index = r.curvePlace - 1;
     row.realSeconds += r.realSeconds;
     row.playSeconds += r.playSeconds;
     const bool won = r.outcome == "victory";
-    if (won && r.finishEntryBalls && *r.finishEntryBalls > 0)
-      keptShare(double(r.balls) / *r.finishEntryBalls, rules.finishKeptShare, r.run.seed,
-                tally.finishKeptLeast, tally.finishSpillSeeds);
-    switch (r.run.player) {
-      case game::PlayerKind::Casual:
-        ++tally.casualRuns;
-        tally.casualWins += won ? 1 : 0;
-        continue;
-      case game::PlayerKind::Idle:
-        ++tally.idleRuns;
-        if (r.outcome == "defeat") {
-          ++tally.idleLosses;
-        } else {
-          tally.idleNotLostSeeds.push_back(r.run.seed);
-          idleUnfinished = idleUnfinished || !won;
-        }
-        if (r.firstLossSeconds) {
-          tally.idleFirstLoss = std::min(tally.idleFirstLoss.value_or(1e30), *r.firstLossSeconds);
-          if (*r.firstLossSeconds < rules.idleGraceSeconds)
-            tally.idleEarlyLossSeeds.push_back(r.run.seed);
-        }
-        continue;
-      case game::PlayerKind::Expert:
-        break;
-    }
     const bool first = tally.expertRuns == 0;
-    ++tally.expertRuns;
-    if (won && r.peak >= rules.crowdPeak)
-      keptShare(double(r.balls) / r.peak, rules.crowdKeptShare, r.run.seed, tally.crowdKeptLeast,
-                tally.crowdLostSeeds);
-    if (won) {
-      ++tally.expertWins;
-    } else {
-      tally.expertLostSeeds.push_back(r.run.seed);
+    game::tallyRun(tally, r);
+    if (r.run.player == game::PlayerKind::Idle) {
+      idleUnfinished = idleUnfinished || (r.outcome != "defeat" && !won);
+      continue;
     }
+    if (r.run.player != game::PlayerKind::Expert) continue;
     if (first || row.outcome == "victory" || r.outcome == "unfinished") row.outcome = r.outcome;
     finals.push_back(r.balls);
     peaks.push_back(r.peak);
@@ -334,6 +117,32 @@ std::string idleLossColumn(const game::LevelTally& tally) {
   return tally.idleFirstLoss ? fmt::format("{:.1f}", *tally.idleFirstLoss) : "-";
 }
 
+// The level files (*.json) of `folder`, in name order; throws std::runtime_error for a
+// folder without any, or a file that is not JSON.
+std::vector<std::shared_ptr<const nlohmann::ordered_json>> levelFiles(const std::string& folder) {
+  std::vector<std::filesystem::path> paths;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      paths.push_back(entry.path());
+  if (error) throw std::runtime_error("--levels-dir " + folder + ": " + error.message());
+  if (paths.empty())
+    throw std::runtime_error("--levels-dir " + folder + ": no level files (*.json)");
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::shared_ptr<const nlohmann::ordered_json>> out;
+  for (const auto& path : paths) {
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    try {
+      out.push_back(std::make_shared<const nlohmann::ordered_json>(
+          engine::parseJson<nlohmann::ordered_json>(text)));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(path.string() + ": " + e.what());
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void parseRange(const std::string& flag, const std::string& text, uint32_t& firstOut,
@@ -356,9 +165,15 @@ void parseRange(const std::string& flag, const std::string& text, uint32_t& firs
 int validateLevels(const ValidateOptions& options) {
   std::unique_ptr<engine::TerminalPrinter> printer;
   if (options.verbose) printer = std::make_unique<engine::TerminalPrinter>(stdout);
-  // The level list of the configuration in the one assets folder, read before any game runs.
+  // The level list of the configuration in the one assets folder, or the level files of
+  // --levels-dir, read before any game runs.
   engine::Resources resources(engine::assetsRoot());
-  const int count = int(game::ConfigManager::Initialize(resources)->levelStorage->Levels.size());
+  std::vector<std::shared_ptr<const nlohmann::ordered_json>> documents;
+  if (!options.levelsDir.empty()) documents = levelFiles(options.levelsDir);
+  const int count =
+      documents.empty()
+          ? int(game::ConfigManager::Initialize(resources)->levelStorage->Levels.size())
+          : int(documents.size());
   const uint32_t seeds = options.lastSeed - options.firstSeed + 1;
 
   if (options.firstLevel >= uint32_t(count))
@@ -370,7 +185,8 @@ int validateLevels(const ValidateOptions& options) {
   for (int level = firstLevel; level <= lastLevel; ++level)
     for (uint64_t seed = options.firstSeed; seed <= options.lastSeed; ++seed)
       for (game::PlayerKind player : options.players)
-        runs.push_back({level, uint32_t(seed), player});
+        runs.push_back({level, uint32_t(seed), player,
+                        documents.empty() ? nullptr : documents[size_t(level)]});
   int jobs =
       options.jobs > 0 ? options.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
   jobs = std::min(jobs, int(runs.size()));
@@ -392,7 +208,10 @@ int validateLevels(const ValidateOptions& options) {
                  jobs, std::chrono::duration<double>(now - start).count(), last ? "\n" : "");
     std::fflush(stderr);
   };
-  playAll(runs, options, jobs, [&](const RunResult& r) {
+  game::LevelRunOptions runOptions;
+  runOptions.maxGameSeconds = options.maxGameSeconds;
+  runOptions.showLog = options.verbose;
+  game::playLevelRuns(runs, runOptions, jobs, [&](const RunResult& r) {
     results.push_back(r);
     showProgress(false);
   });

@@ -26,9 +26,9 @@ Log& Log::instance() {
 
 void Log::write(Severity severity, std::string_view text) {
   const LogMessage message{severity, std::string(text)};
-  deliver(message);
-  if (this == &instance())
-    if (Log* local = ofCurrentRuntime()) local->deliver(message);
+  Log* local = this == &instance() ? ofCurrentRuntime() : nullptr;
+  if (!local || !local->keptToItself_) deliver(message);
+  if (local) local->deliver(message);
 }
 
 void Log::deliver(const LogMessage& message) {

@@ -41,6 +41,11 @@ class Log {
   SubscriptionId subscribe(Subscriber subscriber);
   void unsubscribe(SubscriptionId id);
 
+  // A runtime's log that keeps to itself: what is written while its runtime is current
+  // reaches its own subscribers only, not the process's (games checked on a worker thread
+  // beside the one the player sees). Set before the runtime plays.
+  void keepToItself(bool value) { keptToItself_ = value; }
+
  private:
   struct Entry {
     SubscriptionId id;
@@ -51,6 +56,7 @@ class Log {
   std::mutex mutex_;  // guards the subscriber list
   std::vector<Entry> subscribers_;
   SubscriptionId nextId_ = 1;
+  bool keptToItself_ = false;
 };
 
 // Errors that recur every frame or step (a script that throws in its update) are logged

@@ -309,6 +309,13 @@ std::shared_ptr<Prefab> Prefab::loadAsset(Resources& resources, const std::strin
   return prefab;
 }
 
+std::shared_ptr<Prefab> Prefab::fromDocument(Resources& resources, const std::string& path,
+                                             const Json& document) {
+  auto prefab = std::make_shared<Prefab>();
+  prefab->template_ = parseObjectTemplate(resources, path, document, false);
+  return prefab;
+}
+
 std::shared_ptr<SceneAsset> SceneAsset::loadAsset(Resources& resources, const std::string& path) {
   auto scene = std::make_shared<SceneAsset>();
   scene->template_ = parseObjectTemplate(resources, path, resources.loadJson(path), true);

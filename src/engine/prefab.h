@@ -58,6 +58,10 @@ class Prefab {
  public:
   static constexpr const char* kAssetType = "Prefab";
   static std::shared_ptr<Prefab> loadAsset(Resources& resources, const std::string& path);
+  // A prefab from a document in memory (a generated level); `path` names it in messages.
+  // Nested prefabs load through `resources`. Throws AssetError as loadAsset does.
+  static std::shared_ptr<Prefab> fromDocument(Resources& resources, const std::string& path,
+                                              const Json& document);
 
   const std::string& path() const { return template_.path; }
   const std::string& name() const { return template_.roots.front().name; }

@@ -339,7 +339,7 @@ TEST_F(CliTest, AFailingExecLineIsAnErrorOfTheRun) {
 // The validator's games on threads sum up to what one thread playing them in turn prints:
 // nothing of one game reaches another. Only the measured times differ.
 TEST_F(CliTest, ValidateLevelsOnThreadsPrintsWhatOneThreadPrints) {
-  auto table = [](std::string json) {
+  auto table = [](const std::string& json) {
     return std::regex_replace(json, std::regex(",\"real_s\":[^,]*,\"ratio\":[^}]*"), "");
   };
   Result one = panroll("validate-levels --levels 0..1 --seeds 1..2 --json --jobs 1");
@@ -355,4 +355,75 @@ TEST_F(CliTest, ValidateLevelsOnThreadsPrintsWhatOneThreadPrints) {
                           std::sregex_iterator()),
             2)
       << one.out;
+}
+
+// generate-levels refuses what it cannot make, with the flag in the message.
+TEST_F(CliTest, GenerateLevelsRefusesBadFlags) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  for (const Case& c : {
+           Case{"--difficulty 21 --count 1 --out o", "--difficulty: expected 1 to 20, not 21"},
+           Case{"--difficulty 0 --count 1 --out o", "--difficulty: expected 1 to 20, not 0"},
+           Case{"--difficulty 5 --count 0 --out o", "--count: expected 1 or more levels"},
+           Case{"--difficulty 5 --count 1", "--out is required"},
+           Case{"--count 1 --out o", "--difficulty is required"},
+           Case{"--difficulty five --count 1 --out o", "--difficulty"},
+           Case{"--difficulty 5 --count 1 --out o --jobs 0", "--jobs"},
+       }) {
+    Result r = panroll(std::string("generate-levels ") + c.arguments);
+    EXPECT_NE(r.exitCode, 0) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "o" / "Generated-D5-S1.json")) << c.arguments;
+  }
+  ASSERT_TRUE(std::ofstream(dir / "file").good());
+  Result onFile = panroll("generate-levels --difficulty 1 --count 1 --out file/inner");
+  EXPECT_EQ(onFile.exitCode, 1);
+  EXPECT_NE(onFile.err.find("--out file/inner: cannot make the folder"), std::string::npos)
+      << onFile.err;
+}
+
+// A level that passed the full rule is written and played again by validate-levels from its
+// folder; fewer levels than asked within the bound of seeds is a failure that says so.
+TEST_F(CliTest, GenerateLevelsWritesCheckedLevelsThatValidateLevelsPlays) {
+  Result made =
+      panroll("generate-levels --difficulty 1 --count 2 --attempts 1 --seed 1 --out gen --jobs 3");
+  EXPECT_EQ(made.exitCode, 1) << made.err;
+  EXPECT_TRUE(std::regex_search(
+      // The casual runs stop once 18 of 20 (90%) are won.
+      made.out, std::regex("^seed 1, simple, peak 100, casual wins 18/(18|19|20), generated in "
+                           "[0-9.]+ ms, validated in [0-9.]+ s: gen/Generated-D1-S1.json\n$")))
+      << made.out;
+  EXPECT_NE(made.err.find("generate-levels: made 1 of 2 levels of difficulty 1 within 1 seeds"),
+            std::string::npos)
+      << made.err;
+  Result played = panroll("validate-levels --levels-dir gen --seeds 1..2 --json");
+  EXPECT_EQ(played.exitCode, 0) << played.err;
+  EXPECT_NE(played.out.find(R"("name":"Generated-D1-S1","kind":"simple","outcome":"victory")"),
+            std::string::npos)
+      << played.out;
+  Result empty = panroll("validate-levels --levels-dir . --seeds 1..1");
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.err.find("no level files (*.json)"), std::string::npos) << empty.err;
+}
+
+TEST_F(CliTest, AMalformedDailyDateIsRefusedBeforeAnyPlay) {
+  for (const char* date : {"2027-13-01", "2027-02-30", "tomorrow", "2027-1-2"}) {
+    Result r = panroll(std::string("--headless --autopilot --data-dir data --daily ") + date);
+    EXPECT_EQ(r.exitCode, 1) << date;
+    EXPECT_NE(r.err.find(std::string("panroll: --daily: expected a date YYYY-MM-DD (1970-01-01 "
+                                     "to 9999-12-31), not '") +
+                         date + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << date;
+  }
+}
+
+// The day's level plays headless in place of the player's, which stays where it was.
+TEST_F(CliTest, DailyPlaysTheLevelOfThatDay) {
+  Result r = panroll("--headless --autopilot --data-dir data --quiet --daily 2027-01-02");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("level 0 Daily-2027-01-02: victory"), std::string::npos) << r.out;
 }

@@ -38,6 +38,8 @@ class AdsRewardButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
   RewardEntity reward_;
 };
 
+// Name names a class, which takes no parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define PANROLL_ADS_BUTTON_LISTENER(Name, Button, Reward)                                         \
   class Name : public AdsRewardButtonListenerSystem {                                             \
    public:                                                                                        \
@@ -46,6 +48,7 @@ class AdsRewardButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
               contexts, InputMatcher::Button(),                                                   \
               [](GameContext& game) -> GameEntity& { return game.require##Reward##Entity(); }) {} \
   };
+// NOLINTEND(bugprone-macro-parentheses)
 PANROLL_ADS_BUTTON_LISTENER(AdsGetRewardCompleteLevelButtonListenerSystem,
                             ButtonGetXRewardCompleteLevel, AdsCompleteLevelReward)
 PANROLL_ADS_BUTTON_LISTENER(AdsGetMoneyRewardAtStoreButtonListenerSystem,

@@ -10,6 +10,10 @@ double winShare(int wins, int runs) {
   return runs > 0 ? double(wins) / double(runs) : 0;
 }
 
+double casualShareNeeded(int index, const LevelRules& rules) {
+  return index < rules.easyLevels ? rules.casualEasyShare : rules.casualShare;
+}
+
 std::string seedList(const std::vector<uint32_t>& seeds) {
   std::vector<uint32_t> sorted = seeds;
   std::sort(sorted.begin(), sorted.end());
@@ -32,8 +36,7 @@ std::vector<std::string> ruleBreaches(const std::vector<LevelTally>& levels,
                                   seedList(level.expertLostSeeds)));
     if (level.casualRuns > 0) {
       const double share = winShare(level.casualWins, level.casualRuns);
-      const double needed =
-          level.index < rules.easyLevels ? rules.casualEasyShare : rules.casualShare;
+      const double needed = casualShareNeeded(level.index, rules);
       if (share < needed)
         notes.push_back(fmt::format("{}: the casual player won {}/{} ({}), not {} or more", which,
                                     level.casualWins, level.casualRuns, percent(share),

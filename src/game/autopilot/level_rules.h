@@ -48,6 +48,9 @@ struct LevelRules {
 // The share of `wins` in `runs`, 0 for no runs.
 double winShare(int wins, int runs);
 
+// The share of its runs the casual player must win on the level of list index `index`.
+double casualShareNeeded(int index, const LevelRules& rules = {});
+
 // One note per rule a level breaks ("3 Level04: ..."), in level order; empty when every
 // rule holds. A rule about a player without runs, or about levels not in the table, is not
 // checked.

@@ -30,6 +30,7 @@
 #include "game/pool/pool.h"
 #include "game/store/store_views.h"
 #include "game/ui/celebration.h"
+#include "game/ui/daily_button.h"
 #include "game/ui/views.h"
 
 namespace game {
@@ -41,6 +42,7 @@ void registerGameTypes() {
   registry.include(&registerUiButtonTypes);
   registry.include(&registerViewTypes);
   registry.include(&registerCelebrationTypes);
+  registry.include(&registerDailyButtonTypes);
   registry.include(&registerAdRewardViewTypes);
   registry.include(&registerBallTypes);
   registry.include(&registerGateTypes);

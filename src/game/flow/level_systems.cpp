@@ -23,6 +23,7 @@
 #include "game/level/level_info.h"
 #include "game/level/shared_state.h"
 #include "game/level/world.h"
+#include "game/levelgen/daily.h"
 
 namespace game {
 
@@ -107,8 +108,12 @@ void LoadGameLevelSystem::load() {
   }
 
   failedIndex_ = index;
+  // A generated level (the day's, or one under validation) takes the configured one's place.
+  const GeneratedLevelSlot& generated = generatedLevelSlot();
   auto prefab =
-      engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
+      generated.active && generated.prefab
+          ? generated.prefab
+          : engine::Resources::current().load<engine::Prefab>(levels[static_cast<size_t>(index)]);
   checkLevelFitsThePhysics(*prefab, index);
   engine::GameObject& clone = engine::Scene::current().instantiate(*prefab);
   if (auto* info = clone.getComponent<LevelInfo>()) info->drawnAtRandom = drawnAtRandom;

@@ -8,6 +8,7 @@
 #include "game/flow/level_systems.h"
 #include "game/flow/publisher_analytics.h"
 #include "game/level/shared_state.h"
+#include "game/levelgen/daily.h"
 
 namespace game {
 
@@ -31,9 +32,15 @@ void VictoryTransitionListenerSystem::transition() {
   GameContext& game = contexts_.game;
   game.currentGameEntity()->isGameStarted(false);
   GameEntity* player = game.currentPlayerDataEntity();
-  player->ReplacePlayerGameLevel(saturatingAdd(player->playerGameLevel().value, 1));
-  player->systemTriggerSaveData(true);
   const int score = levelPlay().scoreCounter.score;
+  // The day's level pays as any level but leaves the player's level where it is; the day is
+  // marked as won instead.
+  if (dailyLevel().playing) {
+    DailyRecord::won(*player, dateText(dailyLevel().date()), score);
+  } else {
+    player->ReplacePlayerGameLevel(saturatingAdd(player->playerGameLevel().value, 1));
+  }
+  player->systemTriggerSaveData(true);
   GameEntity* level = game.currentGameLevelEntity();
   level->ReplaceMoneyReward(score);
   level->ReplaceLevelScore(score);
@@ -60,6 +67,7 @@ void RestartLevelTransitionListenerSystem::transition() {
   GameEntity* level = game.currentGameLevelEntity();
   Dbg::LogYellow(fmt::format("Перезагрузка уровня: {0}", level->levelIndex().value));
   level->isLevelRestartRequest(true);
+  leaveDailyLevel();  // the reload brings the player's own level back
   game.currentGameEntity()->isGameStarted(false);
   contexts_.state.appStateEntity()->transitionMainMenu(true);
 }
@@ -71,6 +79,7 @@ void CompleteLevelTransitionListenerSystem::transition() {
   GameEntity* level = contexts_.game.currentGameLevelEntity();
   const int reward = level->moneyReward().value;
   level->isMoneyRewardRequest(true);
+  leaveDailyLevel();  // after the day's level, the player's own comes next
   // A restart in the frame before leaves its reload pending; advancing replaces it, where a
   // second add would fail after the money was requested and pay it twice.
   if (level->hasLevelLoadRequest()) {

@@ -5,7 +5,7 @@
 namespace game {
 
 void registerLevelInfoTypes(engine::ComponentRegistry& registry) {
-  ENGINE_COMPONENT(registry, LevelInfo, ENGINE_FIELD(levelDifficulty));
+  ENGINE_COMPONENT(registry, LevelInfo, ENGINE_FIELD(levelDifficulty), ENGINE_FIELD(curvePlace));
 }
 
 std::string levelDifficulty(const engine::GameObject& level) {

@@ -12,6 +12,7 @@
 #include "game/core/faults.h"
 #include "game/level/defeat.h"
 #include "game/level/shared_state.h"
+#include "game/levelgen/daily.h"
 #include "game/store/store_views.h"
 
 namespace game {
@@ -145,7 +146,15 @@ std::string UiPlayerLevelView::label(int playerLevel) {
 }
 
 void UiPlayerLevelView::OnPlayerGameLevel(GameEntity&, int value) {
-  required(levelTextField, *this, "levelTextField").setText(label(value));
+  playerLevel_ = value;
+  if (!showsDaily_) required(levelTextField, *this, "levelTextField").setText(label(value));
+}
+
+void UiPlayerLevelView::Update() {
+  const bool daily = dailyLevel().playing;
+  if (daily == showsDaily_) return;
+  showsDaily_ = daily;
+  required(levelTextField, *this, "levelTextField").setText(daily ? "DAILY" : label(playerLevel_));
 }
 
 void UiPlayerMoneyView::OnPlayerMoney(GameEntity&, int value) {

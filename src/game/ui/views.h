@@ -121,7 +121,13 @@ class UiPlayerLevelView : public UIViewElement, public IPlayerGameLevelListener 
   engine::Handle<engine::ui::Text> levelTextField;
   void linkTo(Contexts& contexts) override;
   void OnPlayerGameLevel(GameEntity&, int value) override;
+  // While the level of the day is in place of the player's it reads "DAILY".
+  void Update() override;
   static std::string label(int playerLevel);
+
+ private:
+  int playerLevel_ = 0;
+  bool showsDaily_ = false;
 };
 
 class UiPlayerMoneyView : public UIViewElement, public IPlayerMoneyListener {

@@ -1,14 +1,20 @@
-// Every shipped level: a camera that shows the pan and the lanes beside it wherever it goes,
-// a finish line across the playfield, and pans that can reach every height of it.
+// Every shipped level, and generated ones of every difficulty: a camera that shows the pan and the
+// lanes beside it wherever it goes, a finish line across the playfield, and pans that can reach
+// every height of it.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/prefab.h"
 #include "engine/render/components.h"
 #include "game/level/ball.h"
 #include "game/level/block.h"
@@ -20,6 +26,7 @@
 #include "game/level/wall.h"
 #include "game/level/world.h"
 #include "game/level/zone.h"
+#include "game/levelgen/generator.h"
 #include "level_fixture.h"
 
 using namespace game;
@@ -34,10 +41,28 @@ std::vector<std::string> shippedLevels() {
   return levels;
 }
 
+// "generated D S": the generator's level of difficulty D from seed S, which must meet the
+// same checks as the shipped levels.
+std::vector<std::string> generatedLevels() {
+  std::vector<std::string> levels;
+  for (int difficulty = kLowestDifficulty; difficulty <= kHighestDifficulty; ++difficulty)
+    for (int seed : {1, 2}) levels.push_back(fmt::format("generated {} {}", difficulty, seed));
+  return levels;
+}
+
 struct ShippedLevel : ::testing::Test,
                       leveltest::LevelFixture,
                       ::testing::WithParamInterface<std::string> {
-  engine::GameObject& level = spawn(GetParam());
+  engine::GameObject& level = spawnLevel(GetParam());
+
+  engine::GameObject& spawnLevel(const std::string& which) {
+    int difficulty = 0;
+    unsigned seed = 0;
+    if (std::sscanf(which.c_str(), "generated %d %u", &difficulty, &seed) != 2) return spawn(which);
+    const GeneratedLevel made = generateLevel(runtime->resources(), seed, difficulty, which);
+    auto prefab = engine::Prefab::fromDocument(runtime->resources(), which, made.document);
+    return scene().instantiate(*prefab, {}, engine::Quaternion::identity(), nullptr);
+  }
   const Playfield& field = *level.getComponent<Playfield>();
 
   std::vector<engine::GameObject*> pans() {
@@ -214,6 +239,12 @@ INSTANTIATE_TEST_SUITE_P(Levels, ShippedLevel, ::testing::ValuesIn(shippedLevels
                            std::string name = level.param;
                            name = name.substr(name.rfind('/') + 1);
                            return name.substr(0, name.find('.'));
+                         });
+INSTANTIATE_TEST_SUITE_P(Generated, ShippedLevel, ::testing::ValuesIn(generatedLevels()),
+                         [](const ::testing::TestParamInfo<std::string>& level) {
+                           std::string name = level.param;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
                          });
 
 }  // namespace
