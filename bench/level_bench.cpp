@@ -9,12 +9,15 @@
 //   (a gate spawning), the slowest kind;
 // - level_frames, peak_frames, multiply_frames: how many frames each figure stands on.
 // The levels are played before the rows are reported, so the rows of the levels under 300
-// balls are simply absent. Run with --benchmark_format=json for the machine's reading.
+// balls are simply absent. Run with --benchmark_format=json for the machine's reading;
+// --level=N (1-based, may repeat) plays only those levels, for profiling one peak.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -99,6 +102,23 @@ void report(benchmark::State& state, const LevelRun& run) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  std::vector<int> only;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--level=", 0) == 0) {
+      char* end = nullptr;
+      const long level = std::strtol(arg.c_str() + 8, &end, 10);
+      if (end == arg.c_str() + 8 || *end != '\0' || level < 1 || level > 1000) {
+        std::fprintf(stderr, "level_bench: %s: expected --level=N, N from 1\n", arg.c_str());
+        return 1;
+      }
+      only.push_back(int(level) - 1);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   int levels = 0;
   {
@@ -108,10 +128,13 @@ int main(int argc, char** argv) {
     levels = int(game::RootConfig::Instance().levelStorage->Levels.size());
   }
   std::vector<LevelRun> runs;
-  for (int i = 0; i < levels; ++i) runs.push_back(play(i));
+  for (int i = 0; i < levels; ++i)
+    if (only.empty() || std::find(only.begin(), only.end(), i) != only.end())
+      runs.push_back(play(i));
   for (const LevelRun& run : runs) {
     if (run.peak < kReportedPeak) continue;
-    benchmark::RegisterBenchmark(run.name.c_str(), report, run);
+    // The frames were timed while playing: one iteration reports them.
+    benchmark::RegisterBenchmark(run.name.c_str(), report, run)->Iterations(1);
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

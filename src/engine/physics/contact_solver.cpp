@@ -5,6 +5,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include "engine/physics/prefetch.h"
 #include "engine/physics/solver_rows.h"
 
 namespace engine::physics {
@@ -52,8 +53,16 @@ void ContactSolver::reserveContactRows(int rows) {
 void ContactSolver::convertContacts(btPersistentManifold** manifolds, int numManifolds,
                                     const btContactSolverInfo& info) {
   bool lean = leanSetup && (info.m_solverMode & ~kLeanModes) == 0;
-  for (int i = 0; i < numManifolds; ++i)
+  // A manifold is asked for eight manifolds ahead, its bodies four ahead.
+  constexpr int kFar = 8, kNear = 4;
+  for (int i = 0; i < numManifolds; ++i) {
+    if (i + kFar < numManifolds) prefetchManifold(manifolds[i + kFar]);
+    if (i + kNear < numManifolds) {
+      prefetchLines<0, 1, 3, 4>(manifolds[i + kNear]->getBody0());
+      prefetchLines<0, 1, 3, 4>(manifolds[i + kNear]->getBody1());
+    }
     if (!lean || !leanConvert(*manifolds[i], info)) convertContact(manifolds[i], info);
+  }
 }
 
 bool ContactSolver::leanConvert(btPersistentManifold& manifold, const btContactSolverInfo& info) {

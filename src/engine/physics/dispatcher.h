@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btCollisionAlgorithm.h>
+#include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 #include <BulletCollision/CollisionDispatch/btCollisionDispatcher.h>
 
 namespace engine::physics {
@@ -16,10 +17,22 @@ struct Dispatcher : btCollisionDispatcher {
   bool collectTouching = false;
   btManifoldArray touching;
   btManifoldArray scratch;
+  // The pair cache's array, which the near callback walks in order: it asks for the pairs
+  // ahead of the one at hand (null: no prefetching).
+  const btBroadphasePairArray* pairs = nullptr;
 
   // Installed with setNearCallback.
   static void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                            const btDispatcherInfo& info);
+
+ private:
+  // Asks for the memory of the pairs a few places after `pair` in `pairs`, link by link.
+  void prefetchAhead(const btBroadphasePair& pair);
+  // The algorithms whose insides the prefetching knows, told apart by their vtables (set
+  // once met: our ball-ball algorithm, Bullet's compound one).
+  const void* spheresType_ = nullptr;
+  const void* compoundType_ = nullptr;
+  btManifoldArray prefetchManifolds_;
 };
 
 }  // namespace engine::physics

@@ -124,6 +124,7 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
                                               &bt_->config);
   auto& w = *bt_->world;
   bt_->dispatcher.setNearCallback(Dispatcher::nearCallback);
+  bt_->dispatcher.pairs = &w.getPairCache()->getOverlappingPairArray();
   w.split = settings_.splitIslands;
   w.predict = settings_.sweptAabbs || settings_.motionStates;
   w.aabbSlack = settings_.aabbSlack;

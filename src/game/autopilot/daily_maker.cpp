@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #ifdef __linux__
 #include <sched.h>
 #endif
@@ -53,11 +54,14 @@ void DailyLevelMaker::make(const std::string& date, int jobs) {
     LevelAttempt made = makeDailyLevel(assets, date, &cancel_, jobs);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    daily_.ready(std::move(made.level.document),
-                 fmt::format("{} (seed {}, difficulty {}, {}, peak {}) made in {:.1f} s on {} "
-                             "thread{}",
-                             date, made.level.seed, made.level.difficulty, made.level.kind,
-                             made.level.peak, seconds, jobs, jobs == 1 ? "" : "s"));
+    const int threads = std::clamp(jobs, 1, kDailyRuns);  // as many as the check may use
+    daily_.ready(
+        std::move(made.level.document),
+        fmt::format("{} (seed {}, difficulty {}, {}, peak {}) made in {:.1f} s on {} "
+                    "thread{}",
+                    date, made.level.seed, made.level.difficulty, made.level.kind, made.level.peak,
+                    seconds, threads == 1 ? "one" : "up to " + std::to_string(threads),
+                    threads == 1 ? "" : "s"));
   } catch (const std::exception& error) {
     daily_.unavailable(error.what());
   }
