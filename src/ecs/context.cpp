@@ -5,6 +5,11 @@
 #include "ecs/errors.h"
 
 namespace ecs {
+namespace {
+// An entity's component slots are pointers, stored just below it (see Entity::slot).
+// NOLINTNEXTLINE(bugprone-sizeof-expression): the size of the pointer itself is meant
+constexpr size_t kSlotBytes = sizeof(IComponent*);
+}  // namespace
 
 ContextBase::ContextBase(const ContextInfo& info)
     : info_(info),
@@ -32,7 +37,7 @@ ContextBase::~ContextBase() {
 }
 
 void ContextBase::freeEntity(Entity* entity) {
-  char* memory = reinterpret_cast<char*>(entity) - entity->componentCount_ * sizeof(IComponent*);
+  char* memory = reinterpret_cast<char*>(entity) - entity->componentCount_ * kSlotBytes;
   entity->~Entity();
   ::operator delete(memory);
 }
@@ -52,7 +57,7 @@ Entity* ContextBase::createEntityBase() {
     reusable_.pop_back();
   } else {
     size_t slotCount = info_.componentTypes.size();
-    size_t slotBytes = slotCount * sizeof(IComponent*);
+    size_t slotBytes = slotCount * kSlotBytes;
     char* memory = static_cast<char*>(::operator new(slotBytes + entitySize()));
     std::fill_n(reinterpret_cast<IComponent**>(memory), slotCount, nullptr);
     try {

@@ -19,13 +19,13 @@ std::string composeMessage(const std::string& file, const std::string& objectPat
 }
 }  // namespace
 
-AssetError::AssetError(std::string file, std::string objectPath, std::string field,
-                       std::string detail)
+AssetError::AssetError(const std::string& file, const std::string& objectPath,
+                       const std::string& field, const std::string& detail)
     : AssetError(file, objectPath, field, detail, composeMessage(file, objectPath, field, detail)) {
 }
 
 AssetError::AssetError(std::string file, std::string objectPath, std::string field,
-                       std::string detail, std::string message)
+                       std::string detail, const std::string& message)
     : std::runtime_error(message),
       file_(std::move(file)),
       objectPath_(std::move(objectPath)),
@@ -52,7 +52,7 @@ AssetError AssetError::inJson(std::string file, std::string_view pointer, std::s
     }
   }
   return AssetError(std::move(file), std::move(object), std::move(field), std::move(detail),
-                    std::move(message));
+                    message);
 }
 
 Resources::Resources(std::filesystem::path root) : root_(std::move(root)) {}

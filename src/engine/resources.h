@@ -28,7 +28,8 @@ using Json = nlohmann::ordered_json;
 //   ("/SimpleStoreCatalog/items/0") and field() the member ("Idkey").
 class AssetError : public std::runtime_error {
  public:
-  AssetError(std::string file, std::string objectPath, std::string field, std::string detail);
+  AssetError(const std::string& file, const std::string& objectPath, const std::string& field,
+             const std::string& detail);
   // An error at `pointer` (a JSON pointer; empty: the whole document) inside `file`.
   static AssetError inJson(std::string file, std::string_view pointer, std::string detail);
   const std::string& file() const { return file_; }
@@ -38,7 +39,7 @@ class AssetError : public std::runtime_error {
 
  private:
   AssetError(std::string file, std::string objectPath, std::string field, std::string detail,
-             std::string message);
+             const std::string& message);
   std::string file_, objectPath_, field_, detail_;
 };
 

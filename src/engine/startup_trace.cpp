@@ -2,13 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
 #ifdef __linux__
-#include <time.h>
 #include <unistd.h>
 #endif
 

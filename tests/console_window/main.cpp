@@ -6,6 +6,7 @@
 #include "game/core/game_types.h"
 
 // Under AddressSanitizer: Mesa's GL drivers leak from modules they unload again.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer runtime looks up this name
 extern "C" const char* __asan_default_options() {
   return "detect_leaks=0";
 }

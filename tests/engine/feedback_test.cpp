@@ -2,6 +2,8 @@
 // objects the state hash never sees, and canvas-space particles drawn by the UI.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/anim/particles.h"
 #include "engine/anim/tweener.h"
 #include "engine/input/input.h"
@@ -36,7 +38,7 @@ class FeedbackTest : public presentation_test::PresentationTest {
     return o;
   }
   void seconds(float s) {
-    for (int i = 0; i < int(s * 60 + 0.5f); ++i) frame();
+    for (long i = 0; i < std::lround(s * 60); ++i) frame();
   }
 };
 

@@ -41,8 +41,7 @@ class AdsRewardButtonListenerSystem : public ecs::ReactiveSystem<InputEntity> {
 // Name names a class, which takes no parentheses.
 // NOLINTBEGIN(bugprone-macro-parentheses)
 #define PANROLL_ADS_BUTTON_LISTENER(Name, Button, Reward)                                         \
-  class Name : public AdsRewardButtonListenerSystem {                                             \
-   public:                                                                                        \
+  struct Name : AdsRewardButtonListenerSystem {                                                   \
     explicit Name(Contexts& contexts)                                                             \
         : AdsRewardButtonListenerSystem(                                                          \
               contexts, InputMatcher::Button(),                                                   \

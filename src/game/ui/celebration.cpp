@@ -49,7 +49,7 @@ void UiPooledEffect::placeAt(Vector2 canvasPoint) {
   rect->anchoredPosition = {canvasPoint.x - origin.x, canvasPoint.y - origin.y};
 }
 
-void UiPooledEffect::Launch(engine::Transform& layer, UiEffectPlace place) {
+void UiPooledEffect::Launch(engine::Transform& layer, const UiEffectPlace& place) {
   layer_ = &layer;
   place_ = place;
   inFlight_ = true;
@@ -71,8 +71,8 @@ void UiPooledEffect::Update() {
   GamePoolService::Instance().ReturnToPool(*this);
 }
 
-void UiFlyingCoin::Fly(engine::Transform& layer, UiEffectPlace from, UiEffectPlace to, float delay,
-                       std::function<void()> landed) {
+void UiFlyingCoin::Fly(engine::Transform& layer, const UiEffectPlace& from, const UiEffectPlace& to,
+                       float delay, std::function<void()> landed) {
   Launch(layer, from);
   from_ = from;
   to_ = to;

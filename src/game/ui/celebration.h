@@ -28,7 +28,7 @@ struct UiEffectPlace {
 // the effect goes back to the pool.
 class UiPooledEffect : public SceneScriptAdv {
  public:
-  void Launch(engine::Transform& layer, UiEffectPlace place);
+  void Launch(engine::Transform& layer, const UiEffectPlace& place);
   void Update() override;
   bool inFlight() const { return inFlight_; }
 
@@ -49,8 +49,8 @@ class UiFlyingCoin : public UiPooledEffect {
   float flightSeconds = 0.55f;
   float arc = 160;  // canvas units the curve bows out sideways, towards the target's side
 
-  void Fly(engine::Transform& layer, UiEffectPlace from, UiEffectPlace to, float delay,
-           std::function<void()> landed);
+  void Fly(engine::Transform& layer, const UiEffectPlace& from, const UiEffectPlace& to,
+           float delay, std::function<void()> landed);
   void Update() override;
 
  private:

@@ -21,7 +21,9 @@ class Spawner : public engine::Script {
   std::string label;
   float rate = 0;
 
-  void Spawn(int count, std::string what) { spawned.push_back(std::to_string(count) + " " + what); }
+  void Spawn(int count, const std::string& what) {
+    spawned.push_back(std::to_string(count) + " " + what);
+  }
   void Reset() { spawned.clear(); }
   void SetRate(float r) { rate = r; }
 };

@@ -35,7 +35,7 @@ class FakeGui final : public engine::gui::ImmediateGui {
   std::string pendingFocus;
 
   // Starts a pass: the focus asked for in the last pass arrives, the keys are queued.
-  void beginPass(std::vector<engine::KeyCode> pressed = {}) {
+  void beginPass(const std::vector<engine::KeyCode>& pressed = {}) {
     drawn.clear();
     keys.clear();
     for (auto key : pressed) keys.push_back({key, false});

@@ -25,9 +25,9 @@ class ConsoleGuiTest : public testing::Test {
     overlay->OnStateChanged += [this](bool open) { states.push_back(open); };
   }
   // One frame: the frame step, then one GUI pass with the keys pressed in it.
-  void frame(std::vector<KeyCode> keys = {}, bool consoleKey = false, float dt = 1.0f / 60) {
+  void frame(const std::vector<KeyCode>& keys = {}, bool consoleKey = false, float dt = 1.0f / 60) {
     overlay->Update(dt, consoleKey);
-    gui.beginPass(std::move(keys));
+    gui.beginPass(keys);
     overlay->Draw();
   }
   // Opens the panel, lets it slide to the top and puts the focus in the field.
@@ -204,7 +204,7 @@ TEST_F(ConsoleGuiTest, GroupTabTakesTheFirstRowAndPutsTheCursorAtTheEnd) {
   type("console.si");
   frame({KeyCode::Tab});
   EXPECT_EQ(overlay->input(), "console.size");
-  EXPECT_TRUE(gui.drawn.size() && gui.find("field", "console.size")->cursorToEnd);
+  EXPECT_TRUE(!gui.drawn.empty() && gui.find("field", "console.size")->cursorToEnd);
   // A button pressed completes in the same way.
   type("console.");
   gui.clicks.insert("fontSize");

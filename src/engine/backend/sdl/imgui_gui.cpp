@@ -107,9 +107,9 @@ ImDrawList* ImGuiGui::drawList() {
   return ImGui::GetWindowDrawList();
 }
 
-void ImGuiGui::touch(const gui::Rect& r) {
+void ImGuiGui::touch(const gui::Rect& screenRect) {
   if (!scrolls_.empty()) return;  // the scroll view itself counts
-  extent_ = std::clamp(std::max(extent_, r.y + r.height), 0.0f, screenSize().y);
+  extent_ = std::clamp(std::max(extent_, screenRect.y + screenRect.height), 0.0f, screenSize().y);
 }
 
 gui::Rect ImGuiGui::toScreen(const gui::Rect& rect) const {
@@ -121,18 +121,19 @@ float ImGuiGui::lineHeight(const gui::Style& style) const {
   return std::ceil(style.fontSize * 1.2f);
 }
 
-void ImGuiGui::drawText(const gui::Rect& r, std::string_view text, const gui::Style& style,
+void ImGuiGui::drawText(const gui::Rect& screenRect, std::string_view text, const gui::Style& style,
                         float opacity, bool wrap) {
   ImFont* font = consoleFont();
   if (!font) return;
   const float line = lineHeight(style);
-  gui::TextLayout layout =
-      gui::layoutRichText(text, style.textColor, line, wrap ? r.width : 0, measurer(style));
+  gui::TextLayout layout = gui::layoutRichText(text, style.textColor, line,
+                                               wrap ? screenRect.width : 0, measurer(style));
   ImDrawList* list = drawList();
-  list->PushClipRect({r.x, r.y}, {r.x + r.width, r.y + r.height}, true);
+  list->PushClipRect({screenRect.x, screenRect.y},
+                     {screenRect.x + screenRect.width, screenRect.y + screenRect.height}, true);
   const float inset = (line - style.fontSize) / 2;
   for (const gui::TextRun& run : layout.runs) {
-    list->AddText(font, style.fontSize, {r.x + run.x, r.y + run.y + inset},
+    list->AddText(font, style.fontSize, {screenRect.x + run.x, screenRect.y + run.y + inset},
                   toImColor(run.color, opacity), run.text.data(),
                   run.text.data() + run.text.size());
   }
