@@ -148,7 +148,10 @@ class Level:
                "animator": "CameraRig/FinalDolly", "mainCamera": "CameraRig"}]}
         kids.append(cam)
         width = 400
-        kids.append(P("prefabs/removal_zone.json", "Catcher", ((self.pipe or 0)/2, -40),
+        # The catcher lies just below the lowest point a pan reaches: nothing can bring back a
+        # ball that falls past there, and the counter should drop as soon as it is gone (from
+        # 40 units down, a fallen ball stayed on the count for 3 s).
+        kids.append(P("prefabs/removal_zone.json", "Catcher", ((self.pipe or 0)/2, bottom - 4),
                       overrides={"BoxCollider": {"size": [width, 2, 60]}}))
         if self.pipe:
             D = self.pipe
@@ -392,7 +395,7 @@ LEVELS = [
     lambda: simple("Level17", 117, 1140, (-2, 1), "huge", ["blocks", "obstacle", "zone"],
                    spacing=36, crowd_walls=True, peak=800),
     lambda: pipe("Level18", 118, 1180, 420, (-1, 1), (-3, -1), "huge", ["blocks", "wallx", "zone"],
-                 spacing=36, crowd_walls=True, peak=600),
+                 spacing=36, crowd_walls=True, peak=500),
     lambda: simple("Level19", 119, 1220, (-1, 2), "huge", ["blocks", "zone", "wallx", "obstacle"],
                    spacing=35, features={9: "pull"}, peak=700, danger=0.55),
     lambda: simple("Level20", 120, 1260, (-2, 1), "huge", ["blocks", "zone", "wallx", "obstacle"],

@@ -541,7 +541,9 @@ Json Layout::build(const GeneratedLevel& meta, double length, int finishLane,
                                                        {"final", "CameraRig/FinalDolly/Final"},
                                                        {"animator", "CameraRig/FinalDolly"},
                                                        {"mainCamera", "CameraRig"}}})}});
-  Json catcher = piece("prefabs/removal_zone.json", "Catcher", pipe_.value_or(0) / 2, -40);
+  // Just below the lowest point a pan reaches: a ball past it is gone for good, and the
+  // counter drops at once rather than seconds later.
+  Json catcher = piece("prefabs/removal_zone.json", "Catcher", pipe_.value_or(0) / 2, bottom - 4);
   catcher["overrides"] = {{"BoxCollider", {{"size", {400, 2, 60}}}}};
   kids.push_back(std::move(catcher));
   if (pipe_) {

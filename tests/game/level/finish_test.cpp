@@ -2,6 +2,8 @@
 // and the restart button.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/level/finish.h"
 #include "game/level/finish_watch.h"
 #include "game/level/level_buttons.h"
@@ -95,6 +97,33 @@ TEST_F(FinishTest, TheConfettiStartsThreeSecondsAfterTheFirstBall) {
   EXPECT_FALSE(confetti.isPlaying());
   gameSeconds(0.2f);
   EXPECT_TRUE(confetti.isPlaying());
+}
+
+// The finish rolls through the pan as every piece does. Arriving at the height of the pile
+// (a pan held a little low, as a person holds it), nothing of it may sweep the balls off the
+// pan's back end: the crowd that reached it is the crowd that is paid.
+TEST_F(FinishTest, AFinishRollingThroughThePileSweepsNoBallOffThePan) {
+  engine::GameObject& world = spawn("prefabs/world.json");
+  world.transform().find("FinalStop")->setLocalPosition({55, 0, 0});
+  engine::GameObject& pan = spawn("prefabs/pan.json");
+  auto* panBody = pan.getComponent<engine::RigidBody>();
+  panBody->isReferenceFrame = false;  // as every level authors its pan
+  panBody->setMass(20000);
+  // The bowl's slab at the height of the pile's top layer.
+  spawn("prefabs/finish.json", {30, 3.5f, 0}, &world.transform());
+  constexpr int kBalls = 36;  // two layers of nine by two, within the rims
+  for (int i = 0; i < kBalls; ++i)
+    spawn("prefabs/ball.json",
+          {-4.0f + float(i % 9), 0.6f + float(i / 18), i % 18 < 9 ? -0.6f : 0.6f});
+  gameSeconds(1);
+  levelPlay().worldMove.isStartMoving = true;
+  gameSeconds(8);  // the finish has passed the pan and come to its stop
+  EXPECT_FALSE(levelPlay().worldMove.isStartMoving) << "the finish jammed against the pile";
+  int onThePan = 0;
+  for (const auto* ball : scene().findObjectsOfType<Sphere>())
+    if (ball->transform().position().y > -1 && std::abs(ball->transform().position().x) < 5)
+      ++onThePan;
+  EXPECT_EQ(onThePan, kBalls);
 }
 
 // A finish in a rolling world: the watch ends the level when the world stops and no ball
