@@ -27,10 +27,12 @@ constexpr std::ptrdiff_t kObjectsAhead = 8;
 constexpr std::ptrdiff_t kShapesAhead = 4;
 constexpr std::ptrdiff_t kChildrenAhead = 2;
 
-// The compound algorithm's child array, which Bullet keeps protected.
+// The compound algorithm's child array, which Bullet keeps protected. Reached through a
+// pointer to the base's member, not by casting the algorithm to this type, which it is not.
 struct CompoundChildren : btCompoundCollisionAlgorithm {
   static btCollisionAlgorithm* const* of(const btCompoundCollisionAlgorithm& a, int& count) {
-    const auto& children = static_cast<const CompoundChildren&>(a).m_childCollisionAlgorithms;
+    constexpr auto kChildren = &CompoundChildren::m_childCollisionAlgorithms;
+    const auto& children = a.*kChildren;
     count = children.size();
     return count ? &children[0] : nullptr;
   }
