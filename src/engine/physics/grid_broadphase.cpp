@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
@@ -27,6 +28,17 @@ GridBroadphase::Box boxOf(const btVector3& low, const btVector3& high) {
 bool overlap(const GridBroadphase::Box& a, const GridBroadphase::Box& b) {
   return a.min[0] <= b.max[0] && b.min[0] <= a.max[0] && a.min[1] <= b.max[1] &&
          b.min[1] <= a.max[1] && a.min[2] <= b.max[2] && b.min[2] <= a.max[2];
+}
+
+GridBroadphase::PackedBox packed(const GridBroadphase::Box& b) {
+  return {_mm_setr_ps(b.min[0], b.min[1], b.min[2], 0),
+          _mm_setr_ps(b.max[0], b.max[1], b.max[2], 0)};
+}
+
+// The same test as above, all three axes at once.
+bool overlap(const GridBroadphase::PackedBox& a, const GridBroadphase::PackedBox& b) {
+  const __m128 touching = _mm_and_ps(_mm_cmple_ps(a.min, b.max), _mm_cmple_ps(b.min, a.max));
+  return (_mm_movemask_ps(touching) & 7) == 7;
 }
 
 std::int64_t clampCell(double c) {
@@ -71,9 +83,11 @@ void radixSortHigh(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>&
 
 }  // namespace
 
-// Every small box of the last step's grid that overlaps `box`.
+// Every small box of the last step's grid that overlaps `box`, in the grid's order.
 template <class Visit>
 void GridBroadphase::forEachSmall(const Box& box, Visit&& visit) {
+  const PackedBox tested = packed(box);
+  if (order_.empty() || !overlap(tested, smallBounds_)) return;
   // A small box overlaps `box` only if its centre lies within half a cell of it.
   std::int64_t low[3], high[3];
   const double half = double(cell_) * 0.5;
@@ -81,20 +95,31 @@ void GridBroadphase::forEachSmall(const Box& box, Visit&& visit) {
     low[a] = clampCell(std::floor((double(box.min[a]) - half) * double(inverseCell_)));
     high[a] = clampCell(std::floor((double(box.max[a]) + half) * double(inverseCell_)));
   }
-  const double rows = double(high[1] - low[1] + 1) * double(high[2] - low[2] + 1);
-  if (rows * 16 > double(order_.size())) {
-    for (std::size_t i = 0; i < order_.size(); ++i)
-      if (overlap(sortedBoxes_[i], box)) visit(order_[i].slot);
-    return;
+  auto scan = [&](std::uint64_t first, std::uint64_t last) {
+    for (std::size_t i = firstAtLeast(first); i < order_.size() && order_[i].key <= last; ++i)
+      if (overlap(sortedBoxes_[i], tested)) visit(order_[i].slot);
+  };
+  // Each row (y, z) it covers is one run of keys; a slab of z, one longer run; the whole box,
+  // one run from its lowest key to its highest. Fewer runs to look up, more boxes to test.
+  const double slabs = double(high[2] - low[2] + 1);
+  const double rows = double(high[1] - low[1] + 1) * slabs;
+  const double boxes = double(order_.size());
+  if (rows * 16 <= boxes) {
+    for (std::int64_t z = low[2]; z <= high[2]; ++z)
+      for (std::int64_t y = low[1]; y <= high[1]; ++y)
+        scan(pack(low[0], y, z), pack(high[0], y, z));
+  } else if (slabs * 16 <= boxes) {
+    for (std::int64_t z = low[2]; z <= high[2]; ++z)
+      scan(pack(low[0], low[1], z), pack(high[0], high[1], z));
+  } else {
+    scan(pack(low[0], low[1], low[2]), pack(high[0], high[1], high[2]));
   }
-  for (std::int64_t z = low[2]; z <= high[2]; ++z)
-    for (std::int64_t y = low[1]; y <= high[1]; ++y) {
-      const std::uint64_t first = pack(low[0], y, z), last = pack(high[0], y, z);
-      auto it = std::lower_bound(order_.begin(), order_.end(), first,
-                                 [](const Entry& e, std::uint64_t k) { return e.key < k; });
-      for (; it != order_.end() && it->key <= last; ++it)
-        if (overlap(sortedBoxes_[std::size_t(it - order_.begin())], box)) visit(it->slot);
-    }
+}
+
+std::size_t GridBroadphase::firstAtLeast(std::uint64_t low) const {
+  return std::size_t(std::lower_bound(order_.begin(), order_.end(), low,
+                                      [](const Entry& e, std::uint64_t k) { return e.key < k; }) -
+                     order_.begin());
 }
 
 template <class Visit>
@@ -310,10 +335,23 @@ void GridBroadphase::sortSmall() {
     order_.swap(merged_);
   }
   sortedBoxes_.resize(order_.size());
-  for (std::size_t i = 0; i < order_.size(); ++i) sortedBoxes_[i] = lastBox_[order_[i].slot];
+  __m128 low = _mm_set1_ps(BT_LARGE_FLOAT), high = _mm_set1_ps(-BT_LARGE_FLOAT);
+  for (std::size_t i = 0; i < order_.size(); ++i) {
+    const PackedBox b = packed(lastBox_[order_[i].slot]);
+    sortedBoxes_[i] = b;
+    low = _mm_min_ps(b.min, low);  // a NaN side leaves the bounds as they were
+    high = _mm_max_ps(b.max, high);
+  }
+  smallBounds_ = {low, high};
+  if (filter_) {
+    sides_.resize(slots);
+    for (std::size_t s = 0; s < slots; ++s)
+      if (proxies_[s].alive) sides_[s] = PairFilter::sideOf(&proxies_[s]);
+  }
 }
 
 bool GridBroadphase::wanted(std::uint32_t a, std::uint32_t b) {
+  if (filter_) return PairFilter::accepts(sides_[a], sides_[b]);
   Proxy& p = proxies_[a];
   Proxy& q = proxies_[b];
   if (!(p.m_collisionFilterGroup & q.m_collisionFilterMask) ||
@@ -353,14 +391,24 @@ void GridBroadphase::sweepSmall() {
 
 // The larger boxes against each other and against the small ones they reach.
 void GridBroadphase::sweepLarge() {
-  for (std::size_t i = 0; i < large_.size(); ++i) {
-    const std::uint32_t a = large_[i];
-    for (std::size_t j = i + 1; j < large_.size(); ++j)
-      if (overlap(lastBox_[a], lastBox_[large_[j]]) && wanted(a, large_[j])) emit(a, large_[j]);
+  // Against each other in one sweep along x (the pairs are sorted afterwards).
+  byLowX_ = large_;
+  auto lowX = [&](std::uint32_t slot) {
+    const float x = lastBox_[slot].min[0];
+    return x == x ? x : std::numeric_limits<float>::infinity();  // NaN: last, touching nothing
+  };
+  std::sort(byLowX_.begin(), byLowX_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return lowX(a) < lowX(b) || (!(lowX(b) < lowX(a)) && a < b);
+  });
+  for (std::size_t i = 0; i < byLowX_.size(); ++i) {
+    const std::uint32_t a = byLowX_[i];
+    for (std::size_t j = i + 1; j < byLowX_.size() && lowX(byLowX_[j]) <= lastBox_[a].max[0]; ++j)
+      if (overlap(lastBox_[a], lastBox_[byLowX_[j]]) && wanted(a, byLowX_[j])) emit(a, byLowX_[j]);
+  }
+  for (std::uint32_t a : large_)
     forEachSmall(lastBox_[a], [&](std::uint32_t s) {
       if (wanted(a, s)) emit(a, s);
     });
-  }
 }
 
 void GridBroadphase::orderPairs() {
@@ -381,6 +429,7 @@ void GridBroadphase::orderPairs() {
 }
 
 void GridBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+  filter_ = dynamic_cast<const PairFilter*>(cache_->getOverlapFilterCallback());
   sortSmall();
   found_.clear();
   sweepSmall();

@@ -25,6 +25,9 @@
 
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
+#include <emmintrin.h>
+
+#include "engine/physics/pair_filter.h"
 
 namespace engine::physics {
 
@@ -59,6 +62,10 @@ class GridBroadphase : public btBroadphaseInterface {
   struct Box {
     float min[3], max[3];
   };
+  // A box in two SSE registers (the fourth lanes hold zeros), for the sweep's many tests.
+  struct PackedBox {
+    __m128 min, max;
+  };
 
  private:
   struct Proxy : btBroadphaseProxy {
@@ -78,6 +85,8 @@ class GridBroadphase : public btBroadphaseInterface {
   void emit(std::uint32_t a, std::uint32_t b);
   void orderPairs();
   bool wanted(std::uint32_t a, std::uint32_t b);
+  // The place of the first sorted box whose cell key is at least `low`.
+  std::size_t firstAtLeast(std::uint64_t low) const;
   template <class Visit>
   void forEachSmall(const Box& box, Visit&& visit);
   // Calls `visit` with each proxy `p` had a pair with at the last step.
@@ -97,8 +106,14 @@ class GridBroadphase : public btBroadphaseInterface {
 
   // The last step's grid: small boxes sorted by cell, with their boxes in that order.
   std::vector<Entry> order_, added_, merged_;
-  std::vector<Box> sortedBoxes_;
+  std::vector<PackedBox> sortedBoxes_;
+  PackedBox smallBounds_{};  // around all of them
+  // Each live slot's side of the pair filter, taken at the step when the cache filters with
+  // our PairFilter (`filter_`): a pair then reads neither of its bodies.
+  std::vector<PairFilter::Side> sides_;
+  const PairFilter* filter_ = nullptr;
   std::vector<std::uint32_t> large_;                    // slots of the larger boxes, in slot order
+  std::vector<std::uint32_t> byLowX_;                   // the same by their boxes' low x
   std::vector<std::uint32_t> pairs_, found_, scratch_;  // sorted pair keys: low slot, high slot
   std::vector<std::uint32_t> rank_;                     // each slot's place in the grid's order
   std::vector<std::uint64_t> pairOrder_, pairScratch_;

@@ -6,17 +6,22 @@
 
 namespace engine::physics {
 
-bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
-      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
-    return false;
-  auto* o0 = static_cast<btCollisionObject*>(p0->m_clientObject);
-  auto* o1 = static_cast<btCollisionObject*>(p1->m_clientObject);
-  if (o0->getUserPointer() == o1->getUserPointer()) return false;  // one body's own parts
-  int f0 = o0->getUserIndex(), f1 = o1->getUserIndex();
-  if ((f0 & kStaticFlag) && (f1 & kStaticFlag)) return false;
-  if (!((f0 | f1) & kTriggerFlag) && !((f0 | f1) & kDynamicFlag)) return false;
+PairFilter::Side PairFilter::sideOf(const btBroadphaseProxy* proxy) {
+  const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+  return {proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask, o->getUserPointer(),
+          o->getUserIndex()};
+}
+
+bool PairFilter::accepts(const Side& a, const Side& b) {
+  if (!(a.group & b.mask) || !(b.group & a.mask)) return false;
+  if (a.owner == b.owner) return false;  // one body's own parts
+  if ((a.flags & kStaticFlag) && (b.flags & kStaticFlag)) return false;
+  if (!((a.flags | b.flags) & kTriggerFlag) && !((a.flags | b.flags) & kDynamicFlag)) return false;
   return true;
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  return accepts(sideOf(p0), sideOf(p1));
 }
 
 }  // namespace engine::physics
