@@ -53,11 +53,18 @@ RoutineId RoutineScheduler::start(Script& owner, Routine routine) {
   return id;
 }
 
-RoutineScheduler::Entry* RoutineScheduler::findEntry(RoutineId id) {
-  for (auto* list : {&entries_, &started_})
-    for (auto& e : *list)
-      if (e.id == id && !e.finished) return &e;
+RoutineScheduler::Entry* RoutineScheduler::entryOf(RoutineId id) {
+  for (auto* list : {&entries_, &started_}) {
+    auto it = std::lower_bound(list->begin(), list->end(), id,
+                               [](const Entry& e, RoutineId wanted) { return e.id < wanted; });
+    if (it != list->end() && it->id == id) return &*it;
+  }
   return nullptr;
+}
+
+RoutineScheduler::Entry* RoutineScheduler::findEntry(RoutineId id) {
+  Entry* e = entryOf(id);
+  return e && !e->finished ? e : nullptr;
 }
 
 void RoutineScheduler::scheduleWake(RoutineId id, double wakeTime) {
@@ -92,10 +99,7 @@ void RoutineScheduler::resume(Entry& e) {
   e.resuming = true;
   handle.resume();
   // The entry may have moved (a routine started inside this one); find it again.
-  Entry* self = nullptr;
-  for (auto* list : {&entries_, &started_})
-    for (auto& candidate : *list)
-      if (candidate.id == id) self = &candidate;
+  Entry* self = entryOf(id);
   self->resuming = false;
   auto error = handle.promise().error;
   if (handle.done() || error || self->finished) {

@@ -124,7 +124,11 @@ class RoutineScheduler {
     bool finished = false;
     bool resuming = false;
   };
-  Entry* findEntry(RoutineId id);
+  // The entry with this id, finished or not: both lists hold their entries in rising ids
+  // (ids are handed out in order and only ever appended), so a lookup is a binary search,
+  // which a gate spawning hundreds of routines in one frame needs.
+  Entry* entryOf(RoutineId id);
+  Entry* findEntry(RoutineId id);  // the same, only while it runs
   RoutineId add(Entry entry);
   void finish(Entry& e);
   void resume(Entry& e);
