@@ -476,6 +476,19 @@ class WindowGame {
     if (!options_.daily.empty() && !dailyStarted_ && count_ > 0 &&
         runtime_.state<game::DailyLevel>().status() == game::DailyLevel::Status::Ready)
       dailyStarted_ = game::startDailyLevel();  // --daily DATE: that day's level in place
+#ifndef __EMSCRIPTEN__
+    // A game left open past midnight (UTC) offers the new day's level, once the old one is
+    // not in play; asked about once a second.
+    if (daily_ && options_.daily.empty() && count_ % 60 == 0) {
+      const game::CivilDate today = game::todayUtc();
+      if (game::dailyLevelIsStale(runtime_.state<game::DailyLevel>(), today)) {
+        daily_.reset();  // gives up a level still being made for the old day
+        daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(),
+                                                         game::dateText(today), true,
+                                                         game::DailyLevelMaker::spareCores(1));
+      }
+    }
+#endif
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
     exec_->beforeFrame(count_ + 1);
     if (options_.consoleAtFrame == count_ + 1) runtime_.input().keyDown(engine::KeyCode::BackQuote);

@@ -76,6 +76,17 @@ TEST(Daily, AWonDailyLevelPaysMarksTheDayAndLeavesThePlayersLevel) {
   g.frames(2);
   EXPECT_EQ(game::DailyRecord::read(g.player())->bestScore, balls);
 
+  // The next day's level (the game left open past midnight) starts unmarked.
+  const game::CivilDate nextDay{2027, 1, 3};
+  game::dailyLevel().making(nextDay);
+  game::dailyLevel().ready(
+      game::generateLevel(engine::Resources::current(), 1, 3, game::dailyLevelName(nextDay))
+          .document,
+      "test");
+  g.frames(1);
+  ASSERT_TRUE(button->button.get()->activeSelf());
+  EXPECT_FALSE(button->doneMark.get()->activeSelf()) << "a new day, not won yet";
+
   // A day for which no level could be made hides the button and the spinner.
   game::dailyLevel().unavailable("no seed passed");
   g.frames(1);

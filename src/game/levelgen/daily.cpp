@@ -104,6 +104,11 @@ GeneratedLevelSlot& generatedLevelSlot() {
   return engine::Runtime::current().state<GeneratedLevelSlot>();
 }
 
+bool dailyLevelIsStale(const DailyLevel& daily, const CivilDate& today) {
+  return !daily.playing && daily.status() != DailyLevel::Status::NotStarted &&
+         daily.date() != today;
+}
+
 void DailyLevel::making(const CivilDate& date) {
   std::lock_guard lock(mutex_);
   status_ = Status::Making;

@@ -75,6 +75,10 @@ class DailyLevel {
 };
 DailyLevel& dailyLevel();  // the current runtime's
 
+// Whether `daily` holds (or is making) the level of another day than `today` and may give
+// it up: not while that level is in play, whose win is that day's.
+bool dailyLevelIsStale(const DailyLevel& daily, const CivilDate& today);
+
 // The saved record of the daily level, "<player key>.dailyLevel": {"date": "2027-01-02",
 // "bestScore": 120}, the last day won and its best score.
 struct DailyRecord {

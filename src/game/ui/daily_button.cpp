@@ -27,7 +27,9 @@ void DailyButton::Update() {
       Dbg::LogWarning("No daily level today: " + daily.note());
   }
   const bool ready = status == DailyLevel::Status::Ready;
-  if (auto* object = button.get()) object->setActive(ready);
+  // While the day's level is the one in place, the level label reads "DAILY" and PLAY plays
+  // it: the button would only say so twice.
+  if (auto* object = button.get()) object->setActive(ready && !daily.playing);
   if (auto* object = spinner.get()) {
     object->setActive(status == DailyLevel::Status::Making);
     // The dots fade one after the other round the ring.
@@ -43,12 +45,14 @@ void DailyButton::Update() {
     }
   }
   if (auto* mark = doneMark.get(); mark && ready) {
-    if (readRecord_ != daily.recordChanges) {
+    const std::string day = dateText(daily.date());
+    if (readRecord_ != daily.recordChanges || markedDay_ != day) {
       const GameEntity* player = Contexts::sharedInstance().game.currentPlayerDataEntity();
       if (player && player->hasDataKey()) {
         readRecord_ = daily.recordChanges;
+        markedDay_ = day;
         const auto record = DailyRecord::read(*player);
-        won_ = record && record->date == dateText(daily.date());
+        won_ = record && record->date == day;
       }
     }
     mark->setActive(won_);

@@ -53,4 +53,27 @@ TEST(DailyLevel, EachDayHasItsNameItsSeedAndAPlaceInTheMiddleOfTheCurve) {
   EXPECT_EQ(*difficulties.rbegin(), 12);
 }
 
+// A game left open past midnight makes the new day's level, but not under a player who is
+// playing the old day's, nor before any was asked for.
+TEST(DailyLevel, IsGivenUpForTheNextDayOnlyWhenNotInPlay) {
+  const CivilDate day{2027, 1, 2}, next{2027, 1, 3};
+  struct Case {
+    const char* what;
+    bool asked, ready, playing;
+    CivilDate today;
+    bool stale;
+  };
+  for (const Case& c : {Case{"none asked for", false, false, false, next, false},
+                        Case{"the same day, ready", true, true, false, day, false},
+                        Case{"the next day, ready", true, true, false, next, true},
+                        Case{"the next day, still being made", true, false, false, next, true},
+                        Case{"the next day, the old one in play", true, true, true, next, false}}) {
+    game::DailyLevel daily;
+    if (c.asked) daily.making(day);
+    if (c.ready) daily.ready(nlohmann::ordered_json::object(), "test");
+    daily.playing = c.playing;
+    EXPECT_EQ(game::dailyLevelIsStale(daily, c.today), c.stale) << c.what;
+  }
+}
+
 }  // namespace
