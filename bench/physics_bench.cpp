@@ -493,6 +493,7 @@ std::vector<std::pair<std::string, std::function<void(Settings&)>>> ladder() {
       {"14_lean_setup", [](Settings& s) { s.leanSetup = true; }},
       {"15_aabb_slack", [](Settings& s) { s.aabbSlack = 0.02f; }},
       {"16_grid", [](Settings& s) { s.broadphase = Broadphase::Grid; }},
+      {"17_lean_compounds", [](Settings& s) { s.leanCompounds = true; }},
   };
 }
 

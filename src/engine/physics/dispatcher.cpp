@@ -105,6 +105,18 @@ void Dispatcher::prefetchAhead(const btBroadphasePair& pair) {
   }
 }
 
+void Dispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache,
+                                           const btDispatcherInfo& info, btDispatcher* dispatcher) {
+  struct Pass {
+    CompoundFrames& frames;
+    explicit Pass(CompoundFrames& f) : frames(f) { frames.beginPass(); }
+    ~Pass() { frames.endPass(); }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+  } pass(compoundFrames);
+  btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+}
+
 void Dispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                               const btDispatcherInfo& info) {
   auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
@@ -138,7 +150,8 @@ void Dispatcher::nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dis
   }
   defaultNearCallback(pair, dispatcher, info);
   if (!self.compoundType_ && pair.m_algorithm &&
-      typeid(*pair.m_algorithm) == typeid(btCompoundCollisionAlgorithm))
+      typeid(*pair.m_algorithm) ==
+          (self.leanCompounds ? typeid(BallCompound) : typeid(btCompoundCollisionAlgorithm)))
     self.compoundType_ = typeOf(pair.m_algorithm);
   if (self.collectTouching && pair.m_algorithm) {
     btManifoldArray& manifolds = self.scratch;

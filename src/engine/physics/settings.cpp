@@ -50,6 +50,7 @@ Settings Settings::tuned() {
   s.worldHalfExtent = 10000;
   s.sphereBoxAlgorithm = true;
   s.leanSphereSphere = true;
+  s.leanCompounds = true;
   s.motionStates = false;
   s.deactivation = false;
   s.forceUpdateAllAabbs = false;

@@ -45,6 +45,7 @@ struct Settings {
   btScalar gridCell = 0.75f;
   bool sphereBoxAlgorithm = false;  // Bullet leaves it unregistered and falls back to GJK
   bool leanSphereSphere = false;    // our ball-against-ball algorithm (sphere_sphere.h)
+  bool leanCompounds = false;       // our ball-against-compound one (ball_compound.h)
   bool motionStates = true;
   bool deactivation = true;  // dynamic bodies may fall asleep
   bool forceUpdateAllAabbs = true;

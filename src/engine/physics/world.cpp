@@ -10,6 +10,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <fmt/format.h>
 
+#include "engine/physics/ball_compound.h"
 #include "engine/physics/contact_solver.h"
 #include "engine/physics/dispatcher.h"
 #include "engine/physics/grid_broadphase.h"
@@ -84,6 +85,8 @@ struct World::Bullet {
   PairFilter filter;
   btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
   SphereSphere::CreateFunc sphereSphere;
+  BallCompound::CreateFunc compoundBall{dispatcher.compoundFrames, false},
+      ballCompound{dispatcher.compoundFrames, true};
   PairSet previous, current;
   int objects = 0;
   int maxObjects = 0;
@@ -119,6 +122,13 @@ World::World(const Settings& settings) : settings_(settings), bt_(std::make_uniq
     bt_->dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
                                                 &bt_->sphereSphere);
     bt_->dispatcher.leanSpheres = true;
+  }
+  if (settings_.leanCompounds) {
+    bt_->dispatcher.registerCollisionCreateFunc(COMPOUND_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+                                                &bt_->compoundBall);
+    bt_->dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, COMPOUND_SHAPE_PROXYTYPE,
+                                                &bt_->ballCompound);
+    bt_->dispatcher.leanCompounds = true;
   }
   bt_->world = std::make_unique<SteppedWorld>(&bt_->dispatcher, bt_->broadphase.get(), &bt_->solver,
                                               &bt_->config);
