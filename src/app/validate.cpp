@@ -219,10 +219,13 @@ int validateLevels(const ValidateOptions& options) {
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
+  // The name column as wide as its longest name: a generated level's is longer than ours.
+  int nameWidth = 10;
+  for (const RunResult& r : results) nameWidth = std::max(nameWidth, int(r.name.size()));
   if (!options.json)
-    std::printf("%-5s %-10s %-6s %-10s %6s %6s %6s %-10s %-8s %6s %13s %13s %8s %6s\n", "index",
-                "name", "kind", "outcome", "balls", "peak", "par", "idle", "casual", "loss s",
-                "game s", "play s", "real s", "ratio");
+    std::printf("%-5s %-*s %-6s %-10s %6s %6s %6s %-10s %-8s %6s %13s %13s %8s %6s\n", "index",
+                nameWidth, "name", "kind", "outcome", "balls", "peak", "par", "idle", "casual",
+                "loss s", "game s", "play s", "real s", "ratio");
   double playTotal = 0;
   std::vector<game::LevelTally> tallies;
   for (int i = firstLevel; i <= lastLevel; ++i) {
@@ -253,11 +256,12 @@ int validateLevels(const ValidateOptions& options) {
       std::printf("%s\n", j.dump().c_str());
     } else {
       std::printf(
-          "%-5d %-10s %-6s %-10s %6d %6d %6d %-10s %-8s %6s %6.1f-%-6.1f %6.1f-%-6.1f %8.2f "
+          "%-5d %-*s %-6s %-10s %6d %6d %6d %-10s %-8s %6s %6.1f-%-6.1f %6.1f-%-6.1f %8.2f "
           "%5.0fx\n",
-          row.index, row.name.c_str(), row.kind.c_str(), row.outcome.c_str(), row.balls, row.peak,
-          row.par, row.idle.c_str(), casualColumn(tally).c_str(), idleLossColumn(tally).c_str(),
-          row.gameMin, row.gameMax, row.playMin, row.playMax, row.realSeconds, ratioOf(row));
+          row.index, nameWidth, row.name.c_str(), row.kind.c_str(), row.outcome.c_str(), row.balls,
+          row.peak, row.par, row.idle.c_str(), casualColumn(tally).c_str(),
+          idleLossColumn(tally).c_str(), row.gameMin, row.gameMax, row.playMin, row.playMax,
+          row.realSeconds, ratioOf(row));
     }
     std::fflush(stdout);
   }
