@@ -1,6 +1,7 @@
 #include "engine/physics/ball_compound.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -31,6 +32,23 @@ void CompoundFrames::fill(Frame& frame, const btCollisionObjectWrapper& wrap) {
   }
 }
 
+namespace {
+
+// The same numbers to the bit (a -0 for a 0 is another transform's result).
+bool sameBits(const btTransform& a, const btTransform& b) {
+  auto same = [](btScalar x, btScalar y) {
+    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+  };
+  for (int row = 0; row < 3; ++row) {
+    if (!same(a.getOrigin()[row], b.getOrigin()[row])) return false;
+    for (int column = 0; column < 3; ++column)
+      if (!same(a.getBasis()[row][column], b.getBasis()[row][column])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const CompoundFrames::Frame& CompoundFrames::of(const btCollisionObjectWrapper& wrap) {
   if (!inPass_) {
     fill(between_, wrap);
@@ -40,7 +58,7 @@ const CompoundFrames::Frame& CompoundFrames::of(const btCollisionObjectWrapper& 
   for (std::size_t i = 0; i < used_; ++i) {
     const Frame& frame = *frames_[i];
     if (frame.object == wrap.getCollisionObject() && frame.shape == wrap.getCollisionShape() &&
-        std::memcmp(&frame.world, &world, sizeof world) == 0)
+        sameBits(frame.world, world))
       return frame;
   }
   if (used_ == frames_.size()) frames_.push_back(std::make_unique<Frame>());
