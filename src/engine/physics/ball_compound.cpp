@@ -1,7 +1,7 @@
 #include "engine/physics/ball_compound.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <BulletCollision/BroadphaseCollision/btDispatcher.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
@@ -37,7 +37,11 @@ namespace {
 // The same numbers to the bit (a -0 for a 0 is another transform's result).
 bool sameBits(const btTransform& a, const btTransform& b) {
   auto same = [](btScalar x, btScalar y) {
-    return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    std::uint32_t bx = 0, by = 0;  // (the browser's library has no std::bit_cast yet)
+    static_assert(sizeof x == sizeof bx);
+    std::memcpy(&bx, &x, sizeof bx);
+    std::memcpy(&by, &y, sizeof by);
+    return bx == by;
   };
   for (int row = 0; row < 3; ++row) {
     if (!same(a.getOrigin()[row], b.getOrigin()[row])) return false;
