@@ -431,11 +431,8 @@ class WindowGame {
     // threads: it goes without). Fixed frames stay the same from run to run: they make a
     // --daily DATE first, and no level of the day without one.
     if (!options.frames) {
-      // One core is the game's, to keep the menu smooth; the check plays on the others.
-      daily_ = std::make_unique<game::DailyLevelMaker>(
-          runtime_.state<game::DailyLevel>(),
-          options.daily.empty() ? game::dateText(game::todayUtc()) : options.daily, true,
-          game::DailyLevelMaker::spareCores(1));
+      makeDailyLevelOnThread(options.daily.empty() ? game::dateText(game::todayUtc())
+                                                   : options.daily);
     } else if (!options.daily.empty()) {
       daily_ =
           std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(), options.daily,
@@ -481,12 +478,8 @@ class WindowGame {
     // not in play; asked about once a second.
     if (daily_ && options_.daily.empty() && count_ % 60 == 0) {
       const game::CivilDate today = game::todayUtc();
-      if (game::dailyLevelIsStale(runtime_.state<game::DailyLevel>(), today)) {
-        daily_.reset();  // gives up a level still being made for the old day
-        daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(),
-                                                         game::dateText(today), true,
-                                                         game::DailyLevelMaker::spareCores(1));
-      }
+      if (game::dailyLevelIsStale(runtime_.state<game::DailyLevel>(), today))
+        makeDailyLevelOnThread(game::dateText(today));
     }
 #endif
     if (autopilot_) autopilot_->beforeFrame(runtime_, runtime_.input());
@@ -549,6 +542,15 @@ class WindowGame {
   }
 
  private:
+#ifndef __EMSCRIPTEN__
+  // Starts making the level of `date` on a worker thread, giving up one still being made.
+  // One core is the game's, to keep the menu smooth; the check plays on the others.
+  void makeDailyLevelOnThread(const std::string& date) {
+    daily_.reset();
+    daily_ = std::make_unique<game::DailyLevelMaker>(runtime_.state<game::DailyLevel>(), date, true,
+                                                     game::DailyLevelMaker::spareCores(1));
+  }
+#endif
   static engine::RuntimeOptions runtimeOptions(const PlayOptions& options, const Environment& env) {
     engine::RuntimeOptions ro;
     ro.prefs = env.prefs;

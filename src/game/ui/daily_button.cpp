@@ -45,14 +45,14 @@ void DailyButton::Update() {
     }
   }
   if (auto* mark = doneMark.get(); mark && ready) {
-    const std::string day = dateText(daily.date());
+    const CivilDate day = daily.date();
     if (readRecord_ != daily.recordChanges || markedDay_ != day) {
       const GameEntity* player = Contexts::sharedInstance().game.currentPlayerDataEntity();
       if (player && player->hasDataKey()) {
         readRecord_ = daily.recordChanges;
         markedDay_ = day;
         const auto record = DailyRecord::read(*player);
-        won_ = record && record->date == day;
+        won_ = record && record->date == dateText(day);
       }
     }
     mark->setActive(won_);

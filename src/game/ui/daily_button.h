@@ -2,13 +2,13 @@
 // The main menu's DAILY button: a spinner while the level of the day is being made, the
 // button once it is ready (with a tick when the day is already won), nothing when none
 // could be made. A press plays the day's level in place of the player's.
-#include <string>
 #include <vector>
 
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/script.h"
 #include "engine/ui/ui.h"
+#include "game/levelgen/daily.h"
 
 namespace game {
 
@@ -27,8 +27,8 @@ class DailyButton : public engine::Script, public engine::ui::PointerHandler {
 
  private:
   int shownStatus_ = -1;
-  int readRecord_ = -1;    // the DailyLevel::recordChanges the done mark was set for
-  std::string markedDay_;  // and the day ("2027-01-02"): a new day starts unmarked
+  int readRecord_ = -1;  // the DailyLevel::recordChanges the done mark was set for
+  CivilDate markedDay_;  // and the day: a new day starts unmarked
   bool won_ = false;
   bool starting_ = false;  // pressed: the game starts once the day's level is in the scene
 };
